@@ -1,0 +1,41 @@
+# Test helpers shared by every suite.
+#
+# veltrim_add_gtest(<target>): registers a GoogleTest executable with CTest. Natively each test
+# case becomes its own CTest entry; when cross-compiling the executable runs as one entry through
+# the emulator (wine), which keeps discovery out of the build.
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(VELTRIM_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  if(NOT VELTRIM_WINE)
+    find_program(VELTRIM_WINE NAMES wine64 wine)
+  endif()
+  if(VELTRIM_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${VELTRIM_WINE}")
+  endif()
+endif()
+
+function(veltrim_add_gtest target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 600)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# GoogleTest: Debian's packaged libraries natively; for the Windows cross build, Debian's
+# GoogleTest sources (package googletest) compiled with the cross compiler.
+if(VELTRIM_BUILD_TESTS)
+  if(CMAKE_CROSSCOMPILING)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/_googletest" EXCLUDE_FROM_ALL SYSTEM)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+    add_library(GTest::gmock_main ALIAS gmock_main)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endif()
