@@ -1,0 +1,124 @@
+// The host executable: prepares the process, opens the frameless main window, loads the
+// application module from data/ beside the executable, calls its entry and runs the event loop.
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "frame_kit.h"
+#include "infrastructure/platform/shared_library.h"
+#include "main_window.h"
+#include "process_environment.h"
+#include "veltrim_host_api.h"
+#include "window_geometry.h"
+
+using veltrim::host::FrameKit;
+using veltrim::host::MainWindow;
+
+extern "C" VELTRIM_API_EXPORT const char* veltrim_host_version_text(void) {
+    return VELTRIM_VERSION_TEXT;
+}
+
+namespace {
+
+// Before main: the kit draws the frame, and the window is visible from its creation.
+const bool kFrameKitConfigured = (FrameKit::instance().configure(FrameKit::CustomFrame), true);
+
+constexpr int kExitFailedToStart = 1;
+
+QScreen* screenAtOrPrimary(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// The first size is 1280 x 720 at 96 DPI scaled by the monitor at (10, 10), in physical pixels;
+// the window then goes, with that physical size, to the centre of the work area of the monitor
+// that holds the pointer, whose devicePixelRatio turns it into Qt's logical pixels.
+QRect initialGeometry() {
+    using namespace veltrim::host;
+    const QScreen* origin = screenAtOrPrimary(kInitialOrigin);
+    const QScreen* target = screenAtOrPrimary(QCursor::pos());
+    const QSize physical = scaledSize(kInitialSizeAt96Dpi, origin->devicePixelRatio());
+    const QSize logical = physicalToLogical(physical, target->devicePixelRatio());
+    return {centredTopLeft(target->availableGeometry(), logical), logical};
+}
+
+VeltrimAppMainFn loadModuleEntry() {
+    namespace platform = orrisk::platform;
+    const char separator = platform::pathSeparator();
+    const std::string path = platform::executableDirectory() + separator + "data" + separator +
+                             platform::sharedLibraryFileName("app");
+    try {
+        // Never unloaded: the module's widgets and Qt registrations live until the process ends.
+        const platform::SharedLibrary module = platform::SharedLibrary::open(path);
+        auto* entry = reinterpret_cast<VeltrimAppMainFn>(module.symbol(VELTRIM_APP_MAIN_SYMBOL));
+        if (entry == nullptr) {
+            std::fprintf(stderr, "veltrim: the application module '%s' has no entry '%s'\n",
+                         path.c_str(), VELTRIM_APP_MAIN_SYMBOL);
+        }
+        return entry;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: cannot load the application module: %s\n", error.what());
+        return nullptr;
+    }
+}
+
+int callModuleEntry(VeltrimAppMainFn entry, const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    try {
+        return entry(static_cast<int>(arguments.size()), argv.data());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veltrim: the application module failed to start: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "veltrim: the application module failed to start\n");
+    }
+    return kExitFailedToStart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    (void)kFrameKitConfigured;
+    veltrim::host::ProcessEnvironment environment;
+    // Taken before QApplication, which removes the options it knows (-style, ...) from argv.
+    const std::vector<std::string> arguments =
+        veltrim::host::ProcessEnvironment::arguments(argc, argv);
+
+    QApplication application(argc, argv);
+    // The main window's close ends the program, whatever other windows the module has open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        std::fprintf(stderr, "veltrim: no screen to open the window on\n");
+        return kExitFailedToStart;
+    }
+
+    FrameKit& kit = FrameKit::instance();
+    MainWindow window((kit.flags() & FrameKit::CustomFrame) != 0);
+    window.setWindowTitle(QStringLiteral("Veltrim"));
+    QObject::connect(&window, &MainWindow::closed, &application, &QCoreApplication::quit);
+    kit.attach(&window);
+    window.open(initialGeometry(), (kit.flags() & FrameKit::HiddenAtStart) == 0);
+    if (window.windowHandle() == nullptr) {
+        std::fprintf(stderr, "veltrim: cannot create the main window\n");
+        return kExitFailedToStart;
+    }
+
+    const VeltrimAppMainFn entry = loadModuleEntry();
+    if (entry == nullptr) {
+        window.close();
+        return kExitFailedToStart;
+    }
+    const int result = callModuleEntry(entry, arguments);
+    if (result != 0) {
+        window.close();
+        return result;
+    }
+    return QApplication::exec();
+}

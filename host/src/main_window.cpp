@@ -1,0 +1,160 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "window_geometry.h"
+
+namespace veltrim::host {
+
+namespace {
+
+// The window's colour until the application draws its content (the screens' background).
+constexpr QRgb kBackground = 0xFF212427;
+
+}  // namespace
+
+MainWindow::MainWindow(bool customFrame) : QWidget(nullptr), _layout(new QVBoxLayout(this)) {
+    if (customFrame) setWindowFlag(Qt::FramelessWindowHint);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(kBackground));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+MainWindow::~MainWindow() {
+    if (_edgeCursorShown) QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::open(const QRect& geometry, bool visible) {
+    setGeometry(geometry);
+    create();
+    // Mouse events reach the QWindow before any child widget, so the resize bands work over the
+    // application's content too; expose events tell when the first frame is drawn.
+    windowHandle()->installEventFilter(this);
+    if (visible) show();
+}
+
+void MainWindow::setContent(QWidget* content) {
+    if (content == _content) return;
+    if (_content) {
+        _layout->removeWidget(_content);
+        _content->hide();
+        // Later, not now: the old content may be the caller of this very function.
+        _content->deleteLater();
+    }
+    _content = content;
+    if (content != nullptr) {
+        _layout->addWidget(content);
+        content->show();
+        content->setFocus();
+    }
+}
+
+void MainWindow::resizePhysical(QSize physical) {
+    resize(physicalToLogical(physical, devicePixelRatioF()));
+}
+
+void MainWindow::startMove() {
+    if (windowHandle() != nullptr) windowHandle()->startSystemMove();
+}
+
+void MainWindow::toggleMaximize() {
+    if (isMaximized()) {
+        showNormal();
+    } else {
+        showMaximized();
+    }
+}
+
+void MainWindow::runAfterFirstFrame(std::function<void()> action) {
+    if (!_firstFrameDrawn) {
+        _afterFirstFrame.push_back(std::move(action));
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void MainWindow::onFirstFrame() {
+    _firstFrameDrawn = true;
+    auto actions = std::move(_afterFirstFrame);
+    _afterFirstFrame.clear();
+    for (auto& action : actions) action();
+}
+
+bool MainWindow::canResizeFromEdges() const {
+    if (isMaximized() || isFullScreen() || isMinimized()) return false;
+    return minimumSize() != maximumSize();
+}
+
+void MainWindow::showEdgeCursor(Qt::Edges edges) {
+    // An override cursor, because the widgets under the pointer set their own window cursor.
+    if (edges) {
+        const QCursor cursor(cursorForEdges(edges));
+        if (_edgeCursorShown) {
+            QGuiApplication::changeOverrideCursor(cursor);
+        } else {
+            QGuiApplication::setOverrideCursor(cursor);
+            _edgeCursorShown = true;
+        }
+    } else if (_edgeCursorShown) {
+        QGuiApplication::restoreOverrideCursor();
+        _edgeCursorShown = false;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = windowHandle();
+    if (watched != window || window == nullptr) return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+        case QEvent::Expose:
+            // The expose is handled (painted and flushed) right after this filter returns; the
+            // queued call runs once the frame is on screen.
+            if (!_firstFrameDrawn && !_firstFrameQueued && window->isExposed()) {
+                _firstFrameQueued = true;
+                QMetaObject::invokeMethod(this, &MainWindow::onFirstFrame, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() == Qt::NoButton) {
+                showEdgeCursor(canResizeFromEdges() ? resizeEdgesAt(mouse->position().toPoint(),
+                                                                    window->size(), kResizeMargin)
+                                                    : Qt::Edges());
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !canResizeFromEdges()) break;
+            const Qt::Edges edges =
+                resizeEdgesAt(mouse->position().toPoint(), window->size(), kResizeMargin);
+            // Swallow the press only when the window system took over the resize.
+            if (edges && window->startSystemResize(edges)) {
+                showEdgeCursor({});
+                return true;
+            }
+            break;
+        }
+        case QEvent::Leave:
+            showEdgeCursor({});
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+}  // namespace veltrim::host

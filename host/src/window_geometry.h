@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <Qt>
+
+// The window's geometry as pure functions, so the maths is testable without a window.
+//
+// Pixels: Qt works in logical (device-independent) pixels, which Qt itself scales by each screen's
+// devicePixelRatio (= the monitor's DPI / 96 on Windows). A size "at 96 DPI" is therefore already a
+// logical size on any screen; a size in physical pixels is logical x devicePixelRatio of the screen
+// the window is on.
+namespace veltrim::host {
+
+// Size of the main window at 96 DPI and the point whose monitor chooses its scale.
+inline constexpr QSize kInitialSizeAt96Dpi{1280, 720};
+inline constexpr QPoint kInitialOrigin{10, 10};
+// Width of the band along the window's border in which a press resizes the window (logical px).
+inline constexpr int kResizeMargin = 8;
+
+// size x scale, fractions cut off toward zero (144 DPI: 1280 x 720 -> 1920 x 1080).
+QSize scaledSize(QSize size, qreal scale);
+QPoint scaledPoint(QPoint point, qreal scale);
+
+// Physical pixels -> logical pixels on a screen with the given devicePixelRatio, rounded.
+QSize physicalToLogical(QSize physical, qreal devicePixelRatio);
+
+// Top-left corner that centres `size` in `workArea`. A window larger than the work area keeps its
+// top-left corner inside it, so its title strip stays reachable.
+QPoint centredTopLeft(const QRect& workArea, QSize size);
+
+// Edges that a press at `position` (window coordinates) resizes, for a window of `windowSize`;
+// none when the point is farther than `margin` from every edge or outside the window.
+Qt::Edges resizeEdgesAt(QPoint position, QSize windowSize, int margin);
+
+// The cursor shown over a resize band; Qt::ArrowCursor for no edge.
+Qt::CursorShape cursorForEdges(Qt::Edges edges);
+
+}  // namespace veltrim::host

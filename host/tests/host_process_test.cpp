@@ -1,0 +1,171 @@
+// Starts the real `veltrim` executable, offscreen, from a temporary copy of the runtime layout
+// (<dir>/veltrim, <dir>/data/<module>) with a fake application module.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame_kit_lookup.h"
+#include "infrastructure/platform/shared_library.h"
+#include "product_version.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    bool crashed = false;
+    std::string errorOutput;
+    std::multimap<std::string, std::string> log;
+    std::vector<std::string> arguments;
+
+    std::string value(const std::string& key) const {
+        auto it = log.find(key);
+        return it == log.end() ? "<absent>" : it->second;
+    }
+};
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        _exe = _dir.filePath(QFileInfo(QStringLiteral(VELTRIM_EXE_PATH)).fileName());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_EXE_PATH), _exe));
+        ASSERT_TRUE(QDir(_dir.path()).mkpath(QStringLiteral("data")));
+    }
+
+    void installModule(const char* builtModule) {
+        const QString target =
+            _dir.filePath(QStringLiteral("data/") +
+                          QString::fromStdString(orrisk::platform::sharedLibraryFileName("app")));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(builtModule), target));
+    }
+
+    RunResult run(const QStringList& arguments,
+                  const std::map<QString, QString>& extraEnvironment = {}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString logPath = _dir.filePath(QStringLiteral("fake_app.log"));
+        QFile::remove(logPath);
+        environment.insert(QStringLiteral("VELTRIM_FAKE_APP_LOG"), logPath);
+        for (const auto& [key, value] : extraEnvironment) environment.insert(key, value);
+        process.setProcessEnvironment(environment);
+        // Another working directory than the executable's: the module is found from the
+        // executable, never from the current directory.
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(_exe, arguments);
+
+        RunResult result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "veltrim did not end within 60 s";
+        }
+        result.crashed = process.exitStatus() == QProcess::CrashExit;
+        result.exitCode = process.exitCode();
+        result.errorOutput = process.readAllStandardError().toStdString();
+
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const int split = line.indexOf('=');
+                if (split < 0) continue;
+                std::string key = line.left(split).toStdString();
+                std::string value = line.mid(split + 1).toStdString();
+                if (key == "arg") result.arguments.push_back(value);
+                result.log.emplace(std::move(key), std::move(value));
+            }
+        }
+        return result;
+    }
+
+    QTemporaryDir _dir;
+    QString _exe;
+};
+
+TEST_F(HostProcessTest, RunsTheModuleInItsWindowAndEndsWithZeroWhenTheWindowCloses) {
+    installModule(FAKE_APP_PATH);
+    const QStringList arguments = {QStringLiteral("--no-profiles"),
+                                   QStringLiteral("plain file.txt"), QString::fromUtf8("Grüße-✓"),
+                                   QString()};
+
+    const RunResult result = run(arguments);
+
+    EXPECT_FALSE(result.crashed) << result.errorOutput;
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    // Without the program path, in order, UTF-8, the empty one included.
+    EXPECT_EQ(result.value("argc"), "4");
+    EXPECT_EQ(result.arguments,
+              (std::vector<std::string>{"--no-profiles", "plain file.txt", "Grüße-✓", ""}));
+    EXPECT_EQ(result.value("version"), "2.6.0-beta.0");
+    EXPECT_EQ(result.value("kit_loaded"), "1");
+    EXPECT_EQ(result.value("dpi_aware"), "1");
+    EXPECT_EQ(result.value("window_title"), "Veltrim");
+    EXPECT_EQ(result.value("frameless"), "1");
+    EXPECT_EQ(result.value("window_visible"), "1");
+    EXPECT_EQ(result.value("title_bar_height"), "32");
+    EXPECT_EQ(result.value("content_parent_is_window"), "1");
+    // The first-frame action ran, with the window shown, and could size the window.
+    EXPECT_EQ(result.value("first_frame_visible"), "1");
+    EXPECT_EQ(result.value("physical_size"), "1400x800");
+    EXPECT_EQ(result.value("minimum_size"), "1400x800");
+    EXPECT_EQ(result.value("maximized"), "0");
+}
+
+TEST_F(HostProcessTest, ModuleResultOtherThanZeroBecomesTheExitCode) {
+    installModule(FAKE_APP_PATH);
+
+    const RunResult result =
+        run({QStringLiteral("--profiles=true")},
+            {{QStringLiteral("VELTRIM_FAKE_APP_RESULT"), QStringLiteral("2")}});
+
+    EXPECT_FALSE(result.crashed) << result.errorOutput;
+    EXPECT_EQ(result.exitCode, 2) << result.errorOutput;
+    EXPECT_EQ(result.arguments, std::vector<std::string>{"--profiles=true"});
+    // The window closed before any frame: the first-frame action never ran.
+    EXPECT_EQ(result.value("first_frame_visible"), "<absent>");
+}
+
+TEST_F(HostProcessTest, MissingModuleEndsWithOne) {
+    const RunResult result = run({});
+
+    EXPECT_FALSE(result.crashed) << result.errorOutput;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errorOutput.find(orrisk::platform::sharedLibraryFileName("app")),
+              std::string::npos)
+        << result.errorOutput;
+}
+
+TEST_F(HostProcessTest, ModuleWithoutEntryEndsWithOne) {
+    installModule(FAKE_APP_WITHOUT_ENTRY_PATH);
+
+    const RunResult result = run({});
+
+    EXPECT_FALSE(result.crashed) << result.errorOutput;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errorOutput.find("veltrim_app_main"), std::string::npos) << result.errorOutput;
+}
+
+// The lookups of the module's side, in a program that is not the host.
+TEST(HostApiLookupTest, FindsNothingInAnExecutableWithoutTheExports) {
+    EXPECT_EQ(veltrim::host::findFrameKit(), nullptr);
+#ifndef _WIN32
+    EXPECT_EQ(veltrim::host::readProductVersion(), std::nullopt);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
