@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "utils/errors.h"
+
+namespace veltrim {
+
+// The command line could not be read (an unknown option, a value given to the flag).
+class CommandLineError : public orrisk::ArgumentError {
+public:
+    using orrisk::ArgumentError::ArgumentError;
+};
+
+// The parsed command line. The one option is the "profiles" flag: on by default, set by
+// --profiles / -p, cleared by --no-profiles; the last occurrence wins.
+class Arguments {
+public:
+    bool profiles = true;
+
+    // Parses the arguments (without the program name). Plain arguments are ignored.
+    // Raises CommandLineError with the parser's message when the command line is rejected.
+    static Arguments fromList(const QStringList& arguments);
+
+    // One line telling how the program is started, for the rejection message.
+    static QString usage();
+};
+
+}  // namespace veltrim
