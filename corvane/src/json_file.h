@@ -1,0 +1,46 @@
+// One JSON document kept in a store file, shared safely between processes.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "json.h"
+#include "platform.h"
+
+namespace corvane {
+
+class JsonFile {
+public:
+    // `isValid` decides whether a parsed document has the expected shape; a file that does not
+    // parse or fails it is damaged and is moved aside, never overwritten.
+    JsonFile(std::filesystem::path file, std::filesystem::path lockFile, Json empty,
+             std::function<bool(const Json&)> isValid);
+
+    // The document as currently on disk; read again only when the file was replaced.
+    const Json& current();
+
+    // Runs `change` under the store lock on the document freshly read from disk, and writes the
+    // result when `change` returns true. Returns what `change` returned.
+    bool modify(const std::function<bool(Json&)>& change);
+
+    const std::filesystem::path& path() const { return _file; }
+
+private:
+    enum class Load { Loaded, Damaged };
+    Load load(std::string* reason);
+    void recoverDamaged(std::string reason);
+    void moveAside(const std::string& reason);
+    void removeStaleTemps();
+
+    std::filesystem::path _file;
+    std::filesystem::path _lockFile;
+    Json _empty;
+    std::function<bool(const Json&)> _isValid;
+    Json _value;
+    std::optional<platform::FileStamp> _stamp;
+    bool _loadedOnce = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,70 @@
+// The library's state behind the seven exports: configuration from the environment, the devices,
+// the stores, the request log and one answer buffer per export.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane.h"
+#include "device_set.h"
+#include "fault_plan.h"
+#include "profile_store.h"
+#include "request_log.h"
+#include "settings_store.h"
+
+namespace corvane {
+
+enum class Export { List, Profile, Headset, KeyboardRGB, MouseRGB, MouseDPI, MousePollingRate };
+
+// What a request produced before faults and the export's buffer are applied.
+struct Answer {
+    bool success = false;
+    std::string message;
+};
+
+class Library {
+public:
+    // The process-wide instance, created at the first request from the environment.
+    static Library& instance();
+    // Drops the instance so the next request reads the environment and the store afresh, as a
+    // new process would. For tests; never called by the exports.
+    static void resetForTests();
+
+    // Runs one request of an export: logs it, waits the configured latency, lets `handle`
+    // answer it, applies an injected fault and keeps the text in the export's own buffer.
+    // Requests are answered one at a time; no exception leaves.
+    static Response call(Export which, const char* command, const std::vector<Argument>& arguments,
+                         const std::function<Answer(Library&)>& handle);
+
+    Answer list(const std::string& kind);
+    Answer profile(const std::string& command, std::int32_t id, const std::string& json);
+    Answer headset(const std::string& command, const std::string& key, std::int32_t value);
+    Answer lighting(DeviceKind kind, const std::string& id, const std::string& command,
+                    const std::string& mode, const std::string& colors, std::int32_t speed,
+                    std::int32_t brightness);
+    Answer mouseDpi(const std::string& id, const std::string& command, const std::string& value);
+    Answer mousePollingRate(const std::string& id, const std::string& command,
+                            const std::string& value);
+
+private:
+    Library();
+
+    DeviceSet _devices;
+    bool _devicesFailed = false;
+    std::filesystem::path _home;
+    std::unique_ptr<ProfileStore> _profiles;
+    std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<RequestLog> _log;
+    FaultPlan _faults;
+    std::int64_t _latencyMs = 0;
+    std::array<std::string, 7> _buffers;
+};
+
+}  // namespace corvane
