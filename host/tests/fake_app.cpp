@@ -43,7 +43,7 @@ void afterFirstFrame(void* context) {
 }  // namespace
 
 extern "C" VELTRIM_API_EXPORT int veltrim_app_main(int argc, const char* const* argv) {
-    if (const char* path = std::getenv("VELTRIM_FAKE_APP_LOG")) logFile = std::fopen(path, "w");
+    if (const char* path = std::getenv("VELTRIM_FAKE_APP_LOG")) logFile = std::fopen(path, "wb");
     record("argc", std::to_string(argc));
     for (int i = 0; i < argc; ++i) record("arg", argv[i]);
     record("version", veltrim::host::readProductVersion().value_or("<none>"));
