@@ -332,7 +332,7 @@ TEST_F(CorvaneTest, NonAsciiTextArrivesAsItsUtf8Bytes) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["args"][2].get<std::string>(), name);
     EXPECT_EQ(requests[0]["bytes"][2], name.size());
-    EXPECT_EQ(name.size(), 19u);
+    EXPECT_EQ(name.size(), 17u);  // not the 11 letters
 }
 
 TEST_F(CorvaneTest, UnreadableMessagesFailOnlyWhenRead) {
