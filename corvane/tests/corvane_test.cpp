@@ -470,7 +470,8 @@ TEST_F(CorvaneTest, TwoProcessesWritingAtOnceLoseNothing) {
 
 // The built library in the runtime layout, called through its exports as the application does.
 TEST_F(CorvaneTest, TheBuiltLibraryAnswersThroughItsSevenExports) {
-    const fs::path file = test::selfPath().parent_path() / CORVANE_RUNTIME_LIBRARY;
+    const fs::path file =
+        (test::selfPath().parent_path() / CORVANE_RUNTIME_LIBRARY).lexically_normal();
     void* library = test::loadLibrary(file);
     using Texts2 = Response (*)(const char*, const char*);
     using Texts3 = Response (*)(const char*, const char*, const char*);

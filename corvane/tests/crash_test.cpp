@@ -25,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if !defined(_WIN32)
+
 constexpr int kProfileIds = 12;
 
 int idFor(std::int64_t version) {
@@ -37,8 +39,6 @@ std::string textFor(std::int64_t version) {
            std::to_string(idFor(version)) + "\",\"version\":" + std::to_string(version) +
            ",\"padding\":\"" + std::string(600, 'x') + "\"}";
 }
-
-#if !defined(_WIN32)
 
 [[noreturn]] void saveForever(int pipeOut) {
     Library::resetForTests();
