@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace veltrim::ui {
+
+/// A 28 px colour dot; a 4 px ring marks it when selected or hovered. A tap calls onTap.
+class ColorBox : public QWidget {
+public:
+    static constexpr int kSize = 28;
+
+    explicit ColorBox(QRgb color = 0xFFFFFFFF, QWidget* parent = nullptr);
+
+    void setColor(QRgb color);
+    void setSelected(bool selected);
+    void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
+
+    QRgb color() const { return _color; }
+    bool isSelected() const { return _isSelected; }
+    bool isHovered() const { return _isHovered; }
+    /// Whether the ring is drawn.
+    bool showsRing() const { return _isSelected || _isHovered; }
+
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRgb _color;
+    bool _isSelected = false;
+    bool _isHovered = false;
+    bool _pressed = false;
+    std::function<void()> _onTap;
+};
+
+}  // namespace veltrim::ui

@@ -1,0 +1,62 @@
+#include "vt_checkbox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "palette.h"
+
+namespace veltrim::ui {
+
+VTCheckbox::VTCheckbox(bool value, QWidget* parent) : QWidget(parent), _value(value) {
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void VTCheckbox::setValue(bool value) {
+    _value = value;
+    update();
+}
+
+void VTCheckbox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (_value) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette::color(palette::kAccent));
+        painter.drawRoundedRect(QRectF(0, 0, kSize, kSize), 4, 4);
+        // A 12 px check mark centred in the box.
+        QPainterPath check;
+        check.moveTo(2 + 12 * 0.15, 2 + 12 * 0.52);
+        check.lineTo(2 + 12 * 0.40, 2 + 12 * 0.76);
+        check.lineTo(2 + 12 * 0.86, 2 + 12 * 0.26);
+        QPen pen(palette::color(palette::kWhite), 1.8);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+    } else {
+        painter.setPen(QPen(palette::color(palette::kMuted), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, kSize - 1, kSize - 1), 4, 4);
+    }
+}
+
+void VTCheckbox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _pressed = true;
+    event->accept();
+}
+
+void VTCheckbox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool tapped = _pressed && rect().contains(event->position().toPoint());
+    _pressed = false;
+    if (!tapped) return;
+    _value = !_value;
+    update();
+    if (_onChanged) _onChanged(_value);
+}
+
+}  // namespace veltrim::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace veltrim::ui {
+
+/// A 16 px on/off box. A tap flips it and reports the new value; the owner's value wins on
+/// every rebuild.
+class VTCheckbox : public QWidget {
+public:
+    static constexpr int kSize = 16;
+
+    explicit VTCheckbox(bool value = false, QWidget* parent = nullptr);
+
+    /// Rebuild with the owner's value: always taken, even if the user flipped the box since.
+    void setValue(bool value);
+    void setOnChanged(std::function<void(bool)> onChanged) { _onChanged = std::move(onChanged); }
+
+    /// What the box shows.
+    bool value() const { return _value; }
+
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool _value;
+    bool _pressed = false;
+    std::function<void(bool)> _onChanged;
+};
+
+}  // namespace veltrim::ui

@@ -1,0 +1,86 @@
+#include "vt_discrete_color_picker.h"
+
+#include <QResizeEvent>
+
+#include <cmath>
+
+#include "color_box.h"
+#include "color_math.h"
+
+namespace veltrim::ui {
+
+VTDiscreteColorPicker::VTDiscreteColorPicker(std::vector<QRgb> colors,
+                                             std::optional<QRgb> selectedColor, QWidget* parent)
+    : QWidget(parent), _selectedColorProperty(selectedColor) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _colors = colors;
+    resetSelection();
+    setColors(std::move(colors));
+}
+
+void VTDiscreteColorPicker::setColors(std::vector<QRgb> colors) {
+    _colors = std::move(colors);
+    for (ColorBox* box : _boxes) delete box;
+    _boxes.clear();
+    for (QRgb color : _colors) {
+        auto* box = new ColorBox(color, this);
+        box->setOnTap([this, color] { onBoxTapped(color); });
+        box->show();
+        _boxes.push_back(box);
+    }
+    markBoxes();
+    layoutBoxes();
+    updateGeometry();
+}
+
+void VTDiscreteColorPicker::setSelectedColor(std::optional<QRgb> selectedColor) {
+    // Only a change of the owner's value moves the mark; otherwise the user's last tap stays.
+    if (selectedColor == _selectedColorProperty) return;
+    _selectedColorProperty = selectedColor;
+    resetSelection();
+    markBoxes();
+}
+
+void VTDiscreteColorPicker::resetSelection() {
+    if (_selectedColorProperty) {
+        _selectedColor = *_selectedColorProperty;
+    } else if (!_colors.empty()) {
+        _selectedColor = _colors.front();
+    }
+}
+
+void VTDiscreteColorPicker::onBoxTapped(QRgb color) {
+    _selectedColor = color;
+    markBoxes();
+    if (_onSelect) _onSelect(color);
+}
+
+void VTDiscreteColorPicker::markBoxes() {
+    for (ColorBox* box : _boxes) box->setSelected(box->color() == _selectedColor);
+}
+
+void VTDiscreteColorPicker::layoutBoxes() {
+    const WrapLayout layout =
+        wrapLayout(static_cast<int>(_boxes.size()), ColorBox::kSize, kSpacing, kSpacing, width());
+    for (std::size_t i = 0; i < _boxes.size(); ++i) {
+        _boxes[i]->move(layout.positions[i].toPoint());
+    }
+}
+
+QSize VTDiscreteColorPicker::sizeHint() const {
+    const WrapLayout layout = wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize,
+                                         kSpacing, kSpacing, 1e9);
+    return {static_cast<int>(layout.width), static_cast<int>(layout.height)};
+}
+
+int VTDiscreteColorPicker::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize,
+                                                 kSpacing, kSpacing, width)
+                                          .height));
+}
+
+void VTDiscreteColorPicker::resizeEvent(QResizeEvent*) { layoutBoxes(); }
+
+}  // namespace veltrim::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace veltrim::ui {
+
+class ColorBox;
+
+/// A fixed palette of colour dots in wrapping rows; a tap marks a dot and reports its colour.
+/// The marked colour follows the owner only when the owner's selectedColor changes.
+class VTDiscreteColorPicker : public QWidget {
+public:
+    static constexpr int kSpacing = 8;
+
+    /// Marks selectedColor, or the first colour when absent.
+    explicit VTDiscreteColorPicker(std::vector<QRgb> colors = {},
+                                   std::optional<QRgb> selectedColor = std::nullopt,
+                                   QWidget* parent = nullptr);
+
+    void setColors(std::vector<QRgb> colors);
+    /// Moves the mark only when the value differs from the previous one (absent is a value).
+    void setSelectedColor(std::optional<QRgb> selectedColor);
+    void setOnSelect(std::function<void(QRgb)> onSelect) { _onSelect = std::move(onSelect); }
+
+    /// The marked colour.
+    QRgb selectedColor() const { return _selectedColor; }
+    const std::vector<ColorBox*>& boxes() const { return _boxes; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void resetSelection();
+    void onBoxTapped(QRgb color);
+    void layoutBoxes();
+    void markBoxes();
+
+    std::vector<QRgb> _colors;
+    std::optional<QRgb> _selectedColorProperty;
+    std::function<void(QRgb)> _onSelect;
+    QRgb _selectedColor = 0xFFFFFFFF;
+    std::vector<ColorBox*> _boxes;
+};
+
+}  // namespace veltrim::ui

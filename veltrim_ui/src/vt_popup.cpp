@@ -1,0 +1,115 @@
+#include "vt_popup.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "overlay_math.h"
+#include "palette.h"
+#include "shadow.h"
+
+namespace veltrim::ui {
+
+namespace {
+
+// The panel: painted rounded rectangle; mouse presses on it stop here, so they never reach the
+// backdrop that would close the popup.
+class PopupPanel : public QWidget {
+public:
+    explicit PopupPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("popupPanel"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette::color(palette::kPanel));
+        painter.drawRoundedRect(QRectF(rect()), VTPopup::kRadius, VTPopup::kRadius);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+}  // namespace
+
+VTPopup* VTPopup::show(QWidget* screen, QWidget* content, std::function<void()> onClosed) {
+    return new VTPopup(screen, content, std::move(onClosed));
+}
+
+bool VTPopup::closeTopmost(QWidget* anyWidgetInWindow) {
+    if (!anyWidgetInWindow) return false;
+    const QObjectList& children = anyWidgetInWindow->window()->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* popup = dynamic_cast<VTPopup*>(*it);
+        if (popup && !popup->isRemoved()) {
+            popup->dismiss();
+            return true;
+        }
+    }
+    return false;
+}
+
+VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClosed)
+    : OverlayLayer(screen), _content(content), _onClosed(std::move(onClosed)) {
+    setObjectName(QStringLiteral("vtPopup"));
+    // Flutter-like modal barrier: black at 54 %.
+    setBackdrop(QColor(0, 0, 0, 0x8A));
+    _panel = new PopupPanel(this);
+    _scroll = new QScrollArea(_panel);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidgetResizable(true);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll->viewport()->setAutoFillBackground(false);
+    if (_content) {
+        _content->setAutoFillBackground(false);
+        _scroll->setWidget(_content);
+        _content->show();
+    }
+    setOnOutsideTap([this] { dismiss(); });
+    setBlocksInput(true);
+    layoutPanel();
+    _panel->show();
+    raise();
+}
+
+void VTPopup::dismiss() {
+    if (isRemoved()) return;
+    remove();
+    if (auto onClosed = std::move(_onClosed)) onClosed();
+}
+
+QRect VTPopup::panelRect() const { return _panel->geometry(); }
+
+void VTPopup::windowResized() { layoutPanel(); }
+
+void VTPopup::layoutPanel() {
+    QSizeF content(0, 0);
+    if (_content) {
+        // A widget without a layout has no size hint; then its own (fixed) size stands.
+        QSize preferred = _content->sizeHint();
+        if (!preferred.isValid()) preferred = _content->size();
+        content = preferred.expandedTo(_content->minimumSize()).boundedTo(_content->maximumSize());
+    }
+    const QRectF first = popupPanelRect(size(), content, kPadding, QSizeF(kInsetX, kInsetY));
+    if (first.height() < content.height() + 2 * kPadding) {
+        // Content taller than the room: leave space for the vertical scroll bar.
+        content.rwidth() += _scroll->verticalScrollBar()->sizeHint().width();
+    }
+    const QRect panel =
+        popupPanelRect(size(), content, kPadding, QSizeF(kInsetX, kInsetY)).toAlignedRect();
+    _panel->setGeometry(panel);
+    _scroll->setGeometry(QRect(QPoint(0, 0), panel.size())
+                             .adjusted(kPadding, kPadding, -kPadding, -kPadding));
+}
+
+void VTPopup::paintEvent(QPaintEvent* event) {
+    OverlayLayer::paintEvent(event);
+    QPainter painter(this);
+    paintElevationShadow(painter, QRectF(_panel->geometry()), kRadius, kElevation);
+}
+
+}  // namespace veltrim::ui
