@@ -13,8 +13,9 @@ namespace veltrim::host {
 
 namespace {
 
-// The window's colour until the application draws its content (the screens' background).
+// The window's colours until the application draws its own (the screens' background and text).
 constexpr QRgb kBackground = 0xFF212427;
+constexpr QRgb kText = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -24,6 +25,7 @@ MainWindow::MainWindow(bool customFrame) : QWidget(nullptr), _layout(new QVBoxLa
     _layout->setSpacing(0);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor::fromRgba(kBackground));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(kText));
     setPalette(palette);
     setAutoFillBackground(true);
 }

@@ -1,7 +1,7 @@
 // A stand-in application module for the host's tests: records what it receives and sees through
 // the frame kit into the file named by VELTRIM_FAKE_APP_LOG, one "key=value" line each, then
-// closes the window after the first frame. VELTRIM_FAKE_APP_RESULT makes the entry return that
-// number instead of going on.
+// closes the window after the first frame (unless VELTRIM_FAKE_APP_STAY_OPEN is set).
+// VELTRIM_FAKE_APP_RESULT makes the entry return that number instead of going on.
 
 #include <QLabel>
 #include <QWidget>
@@ -37,7 +37,8 @@ void afterFirstFrame(void* context) {
     record("physical_size", sizeText(window->size() * ratio));
     record("minimum_size", sizeText(window->minimumSize()));
     record("maximized", kit->windowOperations->isMaximized() ? "1" : "0");
-    kit->windowOperations->close();
+    // Left open to look at (screenshots); the tests never set this.
+    if (std::getenv("VELTRIM_FAKE_APP_STAY_OPEN") == nullptr) kit->windowOperations->close();
 }
 
 }  // namespace

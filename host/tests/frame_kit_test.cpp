@@ -1,0 +1,149 @@
+// The frame kit's record against a real (offscreen) main window, in process.
+
+#include "frame_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+namespace veltrim::host {
+namespace {
+
+bool processEventsUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+class FrameKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FrameKit::instance().configure(FrameKit::CustomFrame);
+        _window = std::make_unique<MainWindow>(true);
+        FrameKit::instance().attach(_window.get());
+        _window->open(QRect(50, 50, 640, 480), true);
+    }
+
+    void TearDown() override {
+        _window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static const VeltrimFrameKit& kit() { return *FrameKit::instance().record(); }
+
+    std::unique_ptr<MainWindow> _window;
+};
+
+struct Recorder {
+    std::vector<int>* order;
+    int id;
+    QWidget* window;
+    bool visibleWhenRun = false;
+};
+
+void recordRun(void* context) {
+    auto* recorder = static_cast<Recorder*>(context);
+    recorder->visibleWhenRun = recorder->window->isVisible();
+    recorder->order->push_back(recorder->id);
+}
+
+TEST_F(FrameKitTest, EntriesReachTheAttachedWindow) {
+    EXPECT_TRUE(kit().entries->isLoaded());
+    EXPECT_EQ(kit().entries->mainWindow(), static_cast<QWidget*>(_window.get()));
+    EXPECT_TRUE(_window->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // Limits are in 96-DPI (logical) pixels; a value <= 0 lifts the limit in that direction.
+    kit().entries->setMinimumSize(300, 200);
+    kit().entries->setMaximumSize(900, 0);
+    EXPECT_EQ(_window->minimumSize(), QSize(300, 200));
+    EXPECT_EQ(_window->maximumSize(), QSize(900, QWIDGETSIZE_MAX));
+    kit().entries->setMinimumSize(0, -1);
+    EXPECT_EQ(_window->minimumSize(), QSize(0, 0));
+
+    // Sizes given in physical pixels; the offscreen screen has a ratio of 1.
+    kit().setSize(700, 500);
+    EXPECT_EQ(_window->size(), QSize(700, 500));
+    EXPECT_EQ(_window->pos(), QPoint(50, 50));
+
+    _window.reset();
+    EXPECT_FALSE(kit().entries->isLoaded());
+    EXPECT_EQ(kit().entries->mainWindow(), nullptr);
+    kit().setSize(10, 10);  // no window: nothing happens, nothing crashes
+}
+
+TEST_F(FrameKitTest, FirstFrameActionsRunOnceInOrderWithTheWindowShown) {
+    std::vector<int> order;
+    Recorder first{&order, 1, _window.get()};
+    Recorder second{&order, 2, _window.get()};
+    kit().runAfterFirstFrame(recordRun, &first);
+    kit().runAfterFirstFrame(recordRun, &second);
+    EXPECT_TRUE(order.empty());  // never before the first frame
+
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(_window->firstFrameDrawn());
+
+    // Hidden after the first frame: a later action shows the window again before it runs, on
+    // the next turn of the event loop rather than inside the call.
+    kit().entries->setAllowShow(0);
+    EXPECT_FALSE(_window->isVisible());
+    Recorder third{&order, 3, _window.get()};
+    kit().runAfterFirstFrame(recordRun, &third);
+    EXPECT_EQ(order.size(), 2u);
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 3; }));
+    EXPECT_TRUE(third.visibleWhenRun);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(FrameKitTest, ContentFillsTheWindowAndIsDeletedWhenReplaced) {
+    QPointer<QLabel> first = new QLabel(QStringLiteral("first"));
+    kit().setContent(first.data());
+    ASSERT_TRUE(processEventsUntil([&] { return first->geometry() == _window->rect(); }));
+    EXPECT_EQ(first->parentWidget(), _window.get());
+
+    QPointer<QLabel> second = new QLabel(QStringLiteral("second"));
+    kit().setContent(second.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(processEventsUntil([&] { return second->geometry() == _window->rect(); }));
+
+    kit().setContent(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(_window->content(), nullptr);
+}
+
+TEST_F(FrameKitTest, WindowOperationsMaximiseRestoreAndClose) {
+    const VeltrimWindowOperations& operations = *kit().windowOperations;
+    bool closed = false;
+    QObject::connect(_window.get(), &MainWindow::closed, [&] { closed = true; });
+
+    operations.toggleMaximize();
+    EXPECT_TRUE(operations.isMaximized());
+    operations.toggleMaximize();
+    EXPECT_FALSE(operations.isMaximized());
+    EXPECT_EQ(operations.titleBarHeight(), 32);
+
+    operations.close();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(_window->isVisible());
+}
+
+}  // namespace
+}  // namespace veltrim::host
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
