@@ -15,10 +15,26 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 
+# The MinGW runtime DLLs (libstdc++, libgcc, winpthread) for executables that do not link them
+# statically: wine finds them through WINEPATH.
+if(CMAKE_CROSSCOMPILING AND MINGW)
+  set(_veltrim_wine_path "")
+  foreach(_dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+                    OUTPUT_VARIABLE _dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${_dll_path}")
+      get_filename_component(_dll_dir "${_dll_path}" DIRECTORY)
+      get_filename_component(_dll_dir "${_dll_dir}" ABSOLUTE)
+      list(APPEND _veltrim_wine_path "Z:${_dll_dir}")
+    endif()
+  endforeach()
+  list(JOIN _veltrim_wine_path "\\;" VELTRIM_WINE_PATH)
+endif()
+
 function(veltrim_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEPATH=${VELTRIM_WINE_PATH}" TIMEOUT 600)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
