@@ -75,8 +75,6 @@ std::vector<double> steps(double from, double to, double step) {
 QWidget* makePopupContent() {
     auto* content = new QWidget;
     content->setFixedSize(360, 200);
-    auto* title = new QWidget(content);
-    Q_UNUSED(title);
     auto controller = std::make_shared<VTTextController>(QStringLiteral("Gaming"));
     auto* field = new VTTextField(QStringLiteral("Profile name"), controller, content);
     field->setGeometry(0, 40, 360, field->sizeHint().height());
@@ -134,14 +132,14 @@ int main(int argc, char** argv) {
     highest->setGeometry(214, 224, 170, highest->sizeHint().height());
 
     gallery.caption(420, 24, QStringLiteral("LOG SLIDER"), TextStyle::sectionTitle, white);
-    gallery.caption(420, 52, QStringLiteral("vertical, 208 px, 1600 of 100..26000"));
+    gallery.caption(420, 52, QStringLiteral("log, 208 px, 1600"));
     auto* log = new VTLogSlider(SliderAxis::vertical, &gallery);
     log->setValues(steps(100, 26000, 100));
     log->setInitialValue(1600);
     const int logWidth = log->sizeHint().width();
     log->setGeometry(440, 76, logWidth, 208 + 12 + 24);
 
-    gallery.caption(560, 52, QStringLiteral("vertical, labels 0/50/100, 75"));
+    gallery.caption(560, 52, QStringLiteral("labels 0/50/100, 75"));
     auto* vertical = new VTSlider(SliderAxis::vertical, &gallery);
     vertical->setValues(steps(0, 100, 25));
     vertical->setLabels(std::vector<double>{0, 50, 100});
@@ -171,7 +169,7 @@ int main(int argc, char** argv) {
     grey->setGeometry(24 - VTContinuousColorPicker::kMarginX, 500,
                       VTContinuousColorPicker::widthForBar(256), grey->sizeHint().height());
 
-    gallery.caption(420, 328, QStringLiteral("overlay dots"));
+    gallery.caption(420, 328, QStringLiteral("overlay dots: continuous, discrete"));
     auto* overlayContinuous = new VTColorPickerOverlay(0xFF00FF80, &gallery);
     overlayContinuous->move(560, 352);
     auto* overlayDiscrete = new VTColorPickerOverlay(0xFF0000FF, &gallery);

@@ -62,11 +62,14 @@ VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClos
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The panel's own fill shows through the scroll area. (No style sheet: it would cascade
+    // into the content and override the kit's palettes.)
+    _scroll->setAutoFillBackground(false);
     _scroll->viewport()->setAutoFillBackground(false);
     if (_content) {
-        _content->setAutoFillBackground(false);
         _scroll->setWidget(_content);
+        // setWidget turns the content's background filling on; the panel paints it instead.
+        _content->setAutoFillBackground(false);
         _content->show();
     }
     setOnOutsideTap([this] { dismiss(); });

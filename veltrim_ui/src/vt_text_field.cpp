@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "fonts.h"
 #include "palette.h"
 #include "vt_text_controller.h"
@@ -60,13 +62,20 @@ QColor VTTextField::outlineColor() const {
 }
 
 QSize VTTextField::sizeHint() const {
-    return {256, 2 * kPadding + static_cast<int>(_edit->sizeHint().height())};
+    // One line of the body style (line height 1.0) inside the padding.
+    return {256, 2 * kPadding + static_cast<int>(textStyleLineHeight(TextStyle::body))};
 }
 
 QSize VTTextField::minimumSizeHint() const { return {2 * kPadding + 32, sizeHint().height()}; }
 
 void VTTextField::resizeEvent(QResizeEvent*) {
-    _edit->setGeometry(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding));
+    // The editor needs the font's full ascent and descent; it is centred on the 14 px line box
+    // so that the glyphs sit where a 1.0 line height puts them.
+    const QRect content = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QFontMetrics metrics(_edit->font());
+    const int editHeight = std::max(content.height(), metrics.height());
+    _edit->setGeometry(content.left(), content.center().y() - (editHeight - 1) / 2,
+                       content.width(), editHeight);
 }
 
 void VTTextField::paintEvent(QPaintEvent*) {
