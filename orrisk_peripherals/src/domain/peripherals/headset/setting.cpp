@@ -1,0 +1,32 @@
+#include "domain/peripherals/headset/setting.h"
+
+#include "utils/json_reader.h"
+
+namespace orrisk {
+
+Setting::Setting(std::string key, std::string type, std::int64_t min, std::int64_t max)
+    : _key(std::move(key)), _type(std::move(type)), _min(min), _max(max) {}
+
+std::shared_ptr<const Setting> Setting::fromJson(const nlohmann::ordered_json& json) {
+    json::expectObject(json, "setting");
+    auto key = json::requiredString(json, "key");
+    auto type = json::requiredString(json, "type");
+    const auto min = json::requiredInt(json, "min_value");
+    const auto max = json::requiredInt(json, "max_value");
+    return std::make_shared<const Setting>(std::move(key), std::move(type), min, max);
+}
+
+nlohmann::ordered_json Setting::toJson() const {
+    nlohmann::ordered_json json;
+    json["name"] = _key;
+    json["type"] = _type;
+    json["min"] = _min;
+    json["max"] = _max;
+    return json;
+}
+
+std::shared_ptr<const Setting> Setting::copyWith(std::string key) const {
+    return std::make_shared<const Setting>(std::move(key), _type, _min, _max);
+}
+
+}  // namespace orrisk

@@ -1,0 +1,30 @@
+#include "domain/peripherals/keyboard/keyboard.h"
+
+namespace orrisk {
+
+Keyboard::Keyboard(std::string id, std::string name)
+    : Peripheral(std::move(id), std::move(name), PeripheralType::keyboard) {}
+
+std::shared_ptr<const KeyboardConfiguration> Keyboard::configuration() const {
+    return typedConfig<KeyboardConfiguration>("KeyboardConfiguration");
+}
+
+std::shared_ptr<const KeyboardConfigurationOptions> Keyboard::configurationOptions() const {
+    return typedConfigOptions<KeyboardConfigurationOptions>("KeyboardConfigurationOptions");
+}
+
+std::shared_ptr<const KeyboardConfiguration> Keyboard::randomConfiguration() const {
+    auto rgb = configurationOptions()->rgb()->random(PeripheralType::keyboard);
+    return std::make_shared<const KeyboardConfiguration>(
+        std::static_pointer_cast<const KeyboardRGB>(rgb));
+}
+
+std::shared_ptr<const RGBMode> Keyboard::currentModeOptions() const {
+    const auto options = configurationOptions();
+    const std::string mode = configuration()->rgb()->mode();
+    auto found = options->rgb()->modeNamed(mode);
+    if (!found) throw NoMatchingElementError("no lighting mode named \"" + mode + "\"");
+    return found;
+}
+
+}  // namespace orrisk
