@@ -20,6 +20,15 @@
  *
  * Units: "pixels at 96 DPI" are Qt's logical (device-independent) pixels: Qt scales them by the
  * screen's DPI / 96 itself. "Physical pixels" are device pixels: logical x devicePixelRatio.
+ *
+ * The module's side: link the static library `veltrim_host_api` and use
+ *   veltrim::host::findFrameKit()        (frame_kit_lookup.h; null when not run by the host)
+ *   veltrim::host::readProductVersion()  (product_version.h)
+ * A typical start:
+ *   const VeltrimFrameKit* kit = veltrim::host::findFrameKit();
+ *   kit->setContent(rootWidget);                   // the window now owns rootWidget
+ *   kit->runAfterFirstFrame(sizeWindow, nullptr);  // shown first, then sizeWindow runs:
+ *   //   kit->setSize(1400, 800); kit->entries->setMinimumSize(1400, 800);
  */
 
 #include <stdbool.h>
@@ -70,8 +79,8 @@ typedef struct VeltrimFrameKitEntries {
        allowed again. The host starts with the window visible. */
     void (*setAllowShow)(uint8_t allow);
     /* Minimum size of the whole window in pixels at 96 DPI; Qt scales it by the DPI of the screen
-       the window is on, so it follows the window across screens. Takes effect at the next resize.
-       A value <= 0 removes the limit in that direction. */
+       the window is on, so it follows the window across screens. A smaller window is enlarged at
+       once. A value <= 0 removes the limit in that direction. */
     void (*setMinimumSize)(int32_t width, int32_t height);
     /* Maximum size, the same form; a value <= 0 removes the limit in that direction. */
     void (*setMaximumSize)(int32_t width, int32_t height);
