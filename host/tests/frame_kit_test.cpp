@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -136,6 +138,35 @@ TEST_F(FrameKitTest, WindowOperationsMaximiseRestoreAndClose) {
     operations.close();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(_window->isVisible());
+}
+
+Qt::CursorShape cursorAfterMoveTo(QWindow* window, QPoint position) {
+    QMouseEvent move(QEvent::MouseMove, position, window->mapToGlobal(position), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+}
+
+TEST_F(FrameKitTest, ResizeBandsShowTheirCursorOverTheContentExceptWhenMaximised) {
+    kit().setContent(new QLabel(QStringLiteral("content")));
+    QWindow* window = _window->windowHandle();
+    const int right = _window->width() - 1;
+
+    EXPECT_EQ(cursorAfterMoveTo(window, {2, 100}), Qt::SizeHorCursor);
+    EXPECT_EQ(cursorAfterMoveTo(window, {right - 3, 3}), Qt::SizeBDiagCursor);
+    EXPECT_EQ(cursorAfterMoveTo(window, {200, 200}), Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A fixed size cannot be changed from the edges.
+    kit().entries->setMinimumSize(640, 480);
+    kit().entries->setMaximumSize(640, 480);
+    EXPECT_EQ(cursorAfterMoveTo(window, {2, 100}), Qt::ArrowCursor);
+    kit().entries->setMinimumSize(0, 0);
+    kit().entries->setMaximumSize(0, 0);
+
+    kit().windowOperations->toggleMaximize();
+    EXPECT_EQ(cursorAfterMoveTo(window, {2, 100}), Qt::ArrowCursor);
 }
 
 }  // namespace
