@@ -1,0 +1,44 @@
+// The main screen with the stand-in library's demo devices: for now the background and the
+// version text of the normal layout.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+
+#include "presentation/main_screen.h"
+#include "screen_fixture.h"
+#include "version_reader.h"
+
+namespace veltrim {
+namespace {
+
+TEST(DevicesMainScreenTest, ShowsTheBackgroundAndTheVersionText) {
+    testing::startCore(QString());
+    VersionReader::registerReader(
+        [] { return std::optional<std::string>("2.6.0-beta.0+build.3"); });
+
+    MainScreen screen(std::nullopt);
+    screen.resize(1400, 800);
+    screen.show();
+    EXPECT_EQ(screen.view(), MainScreen::View::devices);
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("normalLayout")), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("emptyState")), nullptr);
+
+    const auto* version = screen.findChild<QLabel*>(QStringLiteral("versionText"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("v2.6.0-beta.0"));
+    EXPECT_EQ(version->palette().color(QPalette::WindowText).rgba(), 0xFF70757Bu);
+    const QRect box = version->geometry();
+    EXPECT_EQ(box.left(), 16);
+    EXPECT_EQ(screen.height() - (box.top() + box.height()), 16);
+
+    const QImage image = screen.grab().toImage();
+    EXPECT_EQ(image.pixel(700, 400), 0xFF212427u);
+
+    // Resized, the text keeps its place at the bottom edge.
+    screen.resize(1600, 900);
+    EXPECT_EQ(900 - version->geometry().bottom() - 1, 16);
+}
+
+}  // namespace
+}  // namespace veltrim
