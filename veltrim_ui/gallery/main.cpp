@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
-
 #include <memory>
 #include <vector>
 
@@ -90,10 +89,12 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption fontsOption(QStringLiteral("fonts"), QStringLiteral("Font directory."),
-                                   QStringLiteral("dir"), QStringLiteral(VELTRIM_GALLERY_FONTS_DIR));
-    QCommandLineOption openOption(QStringLiteral("open"),
-                                  QStringLiteral("Open overlay, overlay-discrete, dropdown or popup."),
-                                  QStringLiteral("what"));
+                                   QStringLiteral("dir"),
+                                   QStringLiteral(VELTRIM_GALLERY_FONTS_DIR));
+    QCommandLineOption openOption(
+        QStringLiteral("open"),
+        QStringLiteral("Open overlay, overlay-discrete, dropdown or popup."),
+        QStringLiteral("what"));
     QCommandLineOption shotOption(QStringLiteral("screenshot"),
                                   QStringLiteral("Write the window to a PNG and quit."),
                                   QStringLiteral("png"));
@@ -179,10 +180,9 @@ int main(int argc, char** argv) {
 
     // Dropdown and checkbox.
     gallery.caption(720, 24, QStringLiteral("DROPDOWN"), TextStyle::sectionTitle, white);
-    auto* dropdown = new VTDropdown(
-        {QStringLiteral("solid"), QStringLiteral("two_tone"), QStringLiteral("RGB_wave"),
-         QStringLiteral("breathing")},
-        QStringLiteral("two_tone"), &gallery);
+    auto* dropdown = new VTDropdown({QStringLiteral("solid"), QStringLiteral("two_tone"),
+                                     QStringLiteral("RGB_wave"), QStringLiteral("breathing")},
+                                    QStringLiteral("two_tone"), &gallery);
     dropdown->setGeometry(720, 52, 256, dropdown->sizeHint().height());
 
     gallery.caption(720, 130, QStringLiteral("CHECKBOX"), TextStyle::sectionTitle, white);

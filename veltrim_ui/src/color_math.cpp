@@ -1,7 +1,6 @@
 #include "color_math.h"
 
 #include <QPointF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +32,9 @@ int nearestGradientIndex(QRgb color) {
     return bestIndex;
 }
 
-double positionFromColor(QRgb color) { return nearestGradientIndex(color) / 14.0; }
+double positionFromColor(QRgb color) {
+    return nearestGradientIndex(color) / 14.0;
+}
 
 QRgb colorFromPosition(double position) {
     const auto& colors = gradientColors();

@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QRgb>
-
 #include <array>
 #include <vector>
 

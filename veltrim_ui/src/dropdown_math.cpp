@@ -1,7 +1,6 @@
 #include "dropdown_math.h"
 
 #include <QStringList>
-
 #include <algorithm>
 
 namespace veltrim::ui {

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
-
 #include <array>
 
 namespace veltrim::ui {
@@ -73,9 +72,10 @@ bool loadFonts(const QString& dir) {
     auto& families = loadedFamilies();
     for (std::size_t i = 0; i < kFontFiles.size(); ++i) {
         if (!families[i].isEmpty()) continue;
-        const int id =
-            QFontDatabase::addApplicationFont(QDir(dir).filePath(QLatin1String(kFontFiles[i].file)));
-        const QStringList reported = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        const int id = QFontDatabase::addApplicationFont(
+            QDir(dir).filePath(QLatin1String(kFontFiles[i].file)));
+        const QStringList reported =
+            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (reported.isEmpty()) {
             all = false;
             continue;
@@ -100,10 +100,18 @@ QFont textStyleFont(TextStyle style) {
     return font;
 }
 
-QFont titleFont() { return textStyleFont(TextStyle::title); }
-QFont sectionTitleFont() { return textStyleFont(TextStyle::sectionTitle); }
-QFont bodyFont() { return textStyleFont(TextStyle::body); }
-QFont menuLabelFont() { return textStyleFont(TextStyle::menuLabel); }
+QFont titleFont() {
+    return textStyleFont(TextStyle::title);
+}
+QFont sectionTitleFont() {
+    return textStyleFont(TextStyle::sectionTitle);
+}
+QFont bodyFont() {
+    return textStyleFont(TextStyle::body);
+}
+QFont menuLabelFont() {
+    return textStyleFont(TextStyle::menuLabel);
+}
 
 double textStyleLineHeight(TextStyle style) {
     return pixelSizeFor(style) * (style == TextStyle::menuLabel ? 1.2 : 1.0);

@@ -17,8 +17,8 @@ public:
     struct Event {
         enum class Kind { none, press, dragUpdate, dragEnd };
         Kind kind = Kind::none;
-        QPointF position;   // press: where the pointer went down
-        double delta = 0;   // dragUpdate: movement along the axis since the last update
+        QPointF position;  // press: where the pointer went down
+        double delta = 0;  // dragUpdate: movement along the axis since the last update
     };
 
     explicit GestureTracker(Axis axis) : _axis(axis) {}

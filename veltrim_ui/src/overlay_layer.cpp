@@ -17,7 +17,9 @@ OverlayLayer::OverlayLayer(QWidget* anchor) : QWidget(anchor ? anchor->window() 
     raise();
 }
 
-OverlayLayer::~OverlayLayer() { setBlocksInput(false); }
+OverlayLayer::~OverlayLayer() {
+    setBlocksInput(false);
+}
 
 void OverlayLayer::setBackdrop(const QColor& color) {
     _backdrop = color;

@@ -1,7 +1,6 @@
 #include "overlay_math.h"
 
 #include <QSizeF>
-
 #include <algorithm>
 
 namespace veltrim::ui {

@@ -12,6 +12,8 @@ inline constexpr QRgb kField = 0xFF4D5052;       // slider track, dropdown, colo
 inline constexpr QRgb kMuted = 0xFF70757B;       // secondary text, idle outlines
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
 
-inline QColor color(QRgb argb) { return QColor::fromRgba(argb); }
+inline QColor color(QRgb argb) {
+    return QColor::fromRgba(argb);
+}
 
 }  // namespace veltrim::ui::palette

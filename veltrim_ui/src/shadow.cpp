@@ -2,12 +2,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace veltrim::ui {
 
-double shadowReach(double elevation) { return std::ceil(elevation * 1.5); }
+double shadowReach(double elevation) {
+    return std::ceil(elevation * 1.5);
+}
 
 void paintElevationShadow(QPainter& painter, const QRectF& rect, double radius, double elevation) {
     if (elevation <= 0) return;

@@ -6,7 +6,9 @@
 namespace veltrim::ui {
 
 namespace {
-double identity(double x) { return x; }
+double identity(double x) {
+    return x;
+}
 }  // namespace
 
 SliderProperties computeSliderProperties(SliderAxis axis, const std::vector<double>& values,
@@ -68,7 +70,9 @@ double log50() {
     return value;
 }
 
-double logScaleTransform(double x) { return std::log(49 * x + 1) / log50(); }
+double logScaleTransform(double x) {
+    return std::log(49 * x + 1) / log50();
+}
 
 QString sliderNumberText(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15) {

@@ -1,7 +1,6 @@
 #include "vt_color_picker_overlay.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 #include "color_box.h"
@@ -67,7 +66,9 @@ void VTColorPickerOverlay::setColor(QRgb color) {
     _dot->setColor(_selectedColor);
 }
 
-QSize VTColorPickerOverlay::sizeHint() const { return {ColorBox::kSize, ColorBox::kSize}; }
+QSize VTColorPickerOverlay::sizeHint() const {
+    return {ColorBox::kSize, ColorBox::kSize};
+}
 
 OverlayLayer* VTColorPickerOverlay::openEntry() const {
     return _overlayEntry && !_overlayEntry->isRemoved() ? _overlayEntry.data() : nullptr;
@@ -103,9 +104,9 @@ OverlayLayer* VTColorPickerOverlay::_createOverlayEntry() {
     } else {
         auto* continuous = new VTContinuousColorPicker(_selectedColor);
         continuous->setOnSelect([this](QRgb c) { _onSelect(c); });
-        continuous->resize(VTContinuousColorPicker::widthForBar(static_cast<int>(content)),
-                           VTContinuousColorPicker::kBarHeight +
-                               2 * VTContinuousColorPicker::kMarginY);
+        continuous->resize(
+            VTContinuousColorPicker::widthForBar(static_cast<int>(content)),
+            VTContinuousColorPicker::kBarHeight + 2 * VTContinuousColorPicker::kMarginY);
         pickerHeight = VTContinuousColorPicker::kBarHeight;
         picker = continuous;
     }

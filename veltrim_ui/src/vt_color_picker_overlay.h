@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
@@ -23,7 +22,9 @@ public:
     void setColors(std::vector<QRgb> colors) { _colors = std::move(colors); }
     /// Rebuild with the owner's colour: the dot follows it when it differs from the last one.
     void setColor(QRgb color);
-    void setOnSelect(std::function<void(QRgb)> onSelect) { _onSelectCallback = std::move(onSelect); }
+    void setOnSelect(std::function<void(QRgb)> onSelect) {
+        _onSelectCallback = std::move(onSelect);
+    }
     /// Discrete picker over the colours, or else the continuous gradient picker.
     void setDiscrete(bool isDiscrete) { _isDiscrete = isDiscrete; }
 

@@ -15,7 +15,8 @@ VTContinuousColorPicker::VTContinuousColorPicker(QRgb color, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _pressTimer.setSingleShot(true);
     _pressTimer.setInterval(GestureTracker::kPressTimeoutMs);
-    connect(&_pressTimer, &QTimer::timeout, this, [this] { handleGesture(_gesture.pressDeadline()); });
+    connect(&_pressTimer, &QTimer::timeout, this,
+            [this] { handleGesture(_gesture.pressDeadline()); });
     _computePositionFromColor();
 }
 

@@ -1,7 +1,6 @@
 #include "vt_discrete_color_picker.h"
 
 #include <QResizeEvent>
-
 #include <cmath>
 
 #include "color_box.h"
@@ -70,17 +69,19 @@ void VTDiscreteColorPicker::layoutBoxes() {
 }
 
 QSize VTDiscreteColorPicker::sizeHint() const {
-    const WrapLayout layout = wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize,
-                                         kSpacing, kSpacing, 1e9);
+    const WrapLayout layout =
+        wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize, kSpacing, kSpacing, 1e9);
     return {static_cast<int>(layout.width), static_cast<int>(layout.height)};
 }
 
 int VTDiscreteColorPicker::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize,
-                                                 kSpacing, kSpacing, width)
-                                          .height));
+    return static_cast<int>(std::ceil(
+        wrapLayout(static_cast<int>(_colors.size()), ColorBox::kSize, kSpacing, kSpacing, width)
+            .height));
 }
 
-void VTDiscreteColorPicker::resizeEvent(QResizeEvent*) { layoutBoxes(); }
+void VTDiscreteColorPicker::resizeEvent(QResizeEvent*) {
+    layoutBoxes();
+}
 
 }  // namespace veltrim::ui

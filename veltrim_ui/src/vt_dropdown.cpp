@@ -23,10 +23,10 @@ QColor itemColor(bool selected) {
 
 void drawItemText(QPainter& painter, const QRectF& row, const QString& option, bool selected) {
     const double lineHeight = textStyleLineHeight(TextStyle::body);
-    drawStyledText(painter,
-                   QPointF(row.left() + VTDropdown::kIndent,
-                           row.top() + (row.height() - lineHeight) / 2),
-                   capitalize(option), TextStyle::body, itemColor(selected));
+    drawStyledText(
+        painter,
+        QPointF(row.left() + VTDropdown::kIndent, row.top() + (row.height() - lineHeight) / 2),
+        capitalize(option), TextStyle::body, itemColor(selected));
 }
 
 // The opened list; its widget is larger than the painted menu so that the shadow fits.
@@ -45,7 +45,9 @@ public:
         setGeometry(menu.adjusted(-_margin, -_margin, _margin, _margin).toAlignedRect());
     }
 
-    QRectF menuRect() const { return QRectF(rect()).adjusted(_margin, _margin, -_margin, -_margin); }
+    QRectF menuRect() const {
+        return QRectF(rect()).adjusted(_margin, _margin, -_margin, -_margin);
+    }
 
     QRect itemRect(int index) const {
         const QRectF menu = menuRect();
@@ -130,17 +132,25 @@ VTDropdown::VTDropdown(QStringList options, QString selectedOption, QWidget* par
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-VTDropdown::~VTDropdown() { closeMenu(); }
+VTDropdown::~VTDropdown() {
+    closeMenu();
+}
 
-QString VTDropdown::capitalize(const QString& text) { return veltrim::ui::capitalize(text); }
+QString VTDropdown::capitalize(const QString& text) {
+    return veltrim::ui::capitalize(text);
+}
 
 void VTDropdown::setOptions(QStringList options) {
     _options = std::move(options);
     update();
 }
 
-QSize VTDropdown::sizeHint() const { return {256, kItemHeight}; }
-QSize VTDropdown::minimumSizeHint() const { return {64, kItemHeight}; }
+QSize VTDropdown::sizeHint() const {
+    return {256, kItemHeight};
+}
+QSize VTDropdown::minimumSizeHint() const {
+    return {64, kItemHeight};
+}
 
 void VTDropdown::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -190,9 +200,13 @@ void VTDropdown::openMenu() {
     _menu = list;
 }
 
-bool VTDropdown::isMenuOpen() const { return _menuLayer && !_menuLayer->isRemoved(); }
+bool VTDropdown::isMenuOpen() const {
+    return _menuLayer && !_menuLayer->isRemoved();
+}
 
-QWidget* VTDropdown::menuWidget() const { return isMenuOpen() ? _menu.data() : nullptr; }
+QWidget* VTDropdown::menuWidget() const {
+    return isMenuOpen() ? _menu.data() : nullptr;
+}
 
 QRect VTDropdown::menuItemRect(int index) const {
     auto* menu = static_cast<DropdownMenu*>(menuWidget());

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 
 namespace veltrim::ui {
@@ -25,7 +24,9 @@ public:
 
     void setOptions(QStringList options);
     /// Kept as the owner's property only; the shown selection stays the user's.
-    void setSelectedOption(QString selectedOption) { _selectedOptionProperty = std::move(selectedOption); }
+    void setSelectedOption(QString selectedOption) {
+        _selectedOptionProperty = std::move(selectedOption);
+    }
     void setOnSelected(std::function<void(const QString&)> onSelected) {
         _onSelected = std::move(onSelected);
     }

@@ -7,8 +7,12 @@ VTLogSlider::VTLogSlider(SliderAxis axis, QWidget* parent) : VTSlider(axis, pare
     rebuild();
 }
 
-double VTLogSlider::_logScaleTransform(double x) { return logScaleTransform(x); }
+double VTLogSlider::_logScaleTransform(double x) {
+    return logScaleTransform(x);
+}
 
-ScaleTransform VTLogSlider::fixedScaleTransform() const { return &VTLogSlider::_logScaleTransform; }
+ScaleTransform VTLogSlider::fixedScaleTransform() const {
+    return &VTLogSlider::_logScaleTransform;
+}
 
 }  // namespace veltrim::ui

@@ -85,9 +85,13 @@ void VTPopup::dismiss() {
     if (auto onClosed = std::move(_onClosed)) onClosed();
 }
 
-QRect VTPopup::panelRect() const { return _panel->geometry(); }
+QRect VTPopup::panelRect() const {
+    return _panel->geometry();
+}
 
-void VTPopup::windowResized() { layoutPanel(); }
+void VTPopup::windowResized() {
+    layoutPanel();
+}
 
 void VTPopup::layoutPanel() {
     QSizeF content(0, 0);
@@ -105,8 +109,8 @@ void VTPopup::layoutPanel() {
     const QRect panel =
         popupPanelRect(size(), content, kPadding, QSizeF(kInsetX, kInsetY)).toAlignedRect();
     _panel->setGeometry(panel);
-    _scroll->setGeometry(QRect(QPoint(0, 0), panel.size())
-                             .adjusted(kPadding, kPadding, -kPadding, -kPadding));
+    _scroll->setGeometry(
+        QRect(QPoint(0, 0), panel.size()).adjusted(kPadding, kPadding, -kPadding, -kPadding));
 }
 
 void VTPopup::paintEvent(QPaintEvent* event) {

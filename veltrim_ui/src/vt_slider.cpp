@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +24,8 @@ VTSlider::VTSlider(SliderAxis axis, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _pressTimer.setSingleShot(true);
     _pressTimer.setInterval(GestureTracker::kPressTimeoutMs);
-    connect(&_pressTimer, &QTimer::timeout, this, [this] { handleGesture(_gesture.pressDeadline()); });
+    connect(&_pressTimer, &QTimer::timeout, this,
+            [this] { handleGesture(_gesture.pressDeadline()); });
     rebuild();
 }
 
@@ -92,7 +92,9 @@ void VTSlider::_updatePosition(double position, double length) {
     update();
 }
 
-void VTSlider::_computeCurrentValue() { _p.currentValue = computeCurrentValue(_p, _dxPercentage); }
+void VTSlider::_computeCurrentValue() {
+    _p.currentValue = computeCurrentValue(_p, _dxPercentage);
+}
 
 void VTSlider::notifyChanged() {
     if (_onChanged) _onChanged(_p.currentValue);
@@ -135,7 +137,9 @@ double VTSlider::alongTrack(QPointF widgetPosition) const {
     return _p.isVertical ? widgetPosition.y() - track.top() : widgetPosition.x() - track.left();
 }
 
-std::vector<double> VTSlider::labelNumbers() const { return _labels ? *_labels : _p.sortedValues; }
+std::vector<double> VTSlider::labelNumbers() const {
+    return _labels ? *_labels : _p.sortedValues;
+}
 
 QSize VTSlider::sizeHint() const {
     const SliderMargins m = margins();

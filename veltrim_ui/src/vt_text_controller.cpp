@@ -22,6 +22,8 @@ int VTTextController::addListener(Listener listener) {
     return token;
 }
 
-void VTTextController::removeListener(int token) { _listeners.erase(token); }
+void VTTextController::removeListener(int token) {
+    _listeners.erase(token);
+}
 
 }  // namespace veltrim::ui

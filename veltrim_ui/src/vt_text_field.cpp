@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "fonts.h"
@@ -38,9 +37,8 @@ VTTextField::VTTextField(QString hint, std::shared_ptr<VTTextController> control
     _edit->setText(_controller->text());
     _edit->installEventFilter(this);
 
-    connect(_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _controller->setText(text);
-    });
+    connect(_edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _controller->setText(text); });
     _listenerToken = _controller->addListener([this] {
         if (_edit->text() != _controller->text()) _edit->setText(_controller->text());
     });
@@ -51,11 +49,17 @@ VTTextField::~VTTextField() {
     if (_watchingClicks) qApp->removeEventFilter(this);
 }
 
-void VTTextField::setHint(const QString& hint) { _edit->setPlaceholderText(hint); }
+void VTTextField::setHint(const QString& hint) {
+    _edit->setPlaceholderText(hint);
+}
 
-bool VTTextField::isFocused() const { return _edit->hasFocus(); }
+bool VTTextField::isFocused() const {
+    return _edit->hasFocus();
+}
 
-QColor VTTextField::_fadedBorder() { return palette::color(palette::kPanel); }
+QColor VTTextField::_fadedBorder() {
+    return palette::color(palette::kPanel);
+}
 
 QColor VTTextField::outlineColor() const {
     return isFocused() && isEnabled() ? palette::color(palette::kAccent) : _fadedBorder();
@@ -66,7 +70,9 @@ QSize VTTextField::sizeHint() const {
     return {256, 2 * kPadding + static_cast<int>(textStyleLineHeight(TextStyle::body))};
 }
 
-QSize VTTextField::minimumSizeHint() const { return {2 * kPadding + 32, sizeHint().height()}; }
+QSize VTTextField::minimumSizeHint() const {
+    return {2 * kPadding + 32, sizeHint().height()};
+}
 
 void VTTextField::resizeEvent(QResizeEvent*) {
     // The editor needs the font's full ascent and descent; it is centred on the 14 px line box
@@ -74,8 +80,8 @@ void VTTextField::resizeEvent(QResizeEvent*) {
     const QRect content = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QFontMetrics metrics(_edit->font());
     const int editHeight = std::max(content.height(), metrics.height());
-    _edit->setGeometry(content.left(), content.center().y() - (editHeight - 1) / 2,
-                       content.width(), editHeight);
+    _edit->setGeometry(content.left(), content.center().y() - (editHeight - 1) / 2, content.width(),
+                       editHeight);
 }
 
 void VTTextField::paintEvent(QPaintEvent*) {

@@ -2,7 +2,6 @@
 // floating panels' positions.
 
 #include <QtTest>
-
 #include <cmath>
 
 #include "color_math.h"
@@ -64,16 +63,16 @@ void MathTests::sliderPress_data() {
     const auto h = SliderAxis::horizontal;
     const auto v = SliderAxis::vertical;
     const Values dpi = steps(100, 26000, 100);
-    QTest::newRow("40% of 125..1000 selects 500") << h << Values{125, 250, 500, 1000} << false
-                                                  << 0.4 << 500.0 << 375.0 / 875;
-    QTest::newRow("horizontal tie takes the smaller") << h << Values{0, 10, 20} << false << 0.25
-                                                      << 0.0 << 0.0;
-    QTest::newRow("vertical tie takes the larger") << v << Values{0, 10, 20} << false << 0.25
-                                                   << 20.0 << 0.0;
-    QTest::newRow("vertical tie, lower pair") << v << Values{0, 10, 20} << false << 0.75 << 10.0
-                                              << 0.5;
-    QTest::newRow("unsorted list") << h << Values{1000, 125, 500, 250} << false << 0.4 << 500.0
-                                   << 375.0 / 875;
+    QTest::newRow("40% of 125..1000 selects 500")
+        << h << Values{125, 250, 500, 1000} << false << 0.4 << 500.0 << 375.0 / 875;
+    QTest::newRow("horizontal tie takes the smaller")
+        << h << Values{0, 10, 20} << false << 0.25 << 0.0 << 0.0;
+    QTest::newRow("vertical tie takes the larger")
+        << v << Values{0, 10, 20} << false << 0.25 << 20.0 << 0.0;
+    QTest::newRow("vertical tie, lower pair")
+        << v << Values{0, 10, 20} << false << 0.75 << 10.0 << 0.5;
+    QTest::newRow("unsorted list")
+        << h << Values{1000, 125, 500, 250} << false << 0.4 << 500.0 << 375.0 / 875;
     QTest::newRow("log top is 26000") << v << dpi << true << 0.0 << 26000.0 << 0.0;
     QTest::newRow("log bottom is 100") << v << dpi << true << 1.0 << 100.0 << 1.0;
     // 104 of 208 px: t = s(0.5) ~ 0.8279, raw ~ 4558 -> 4600, thumb centre ~ 88 px of 208.
@@ -125,15 +124,15 @@ void MathTests::initialValue_data() {
     QTest::addColumn<double>("expectedThumbFraction");
     const auto h = SliderAxis::horizontal;
     const auto v = SliderAxis::vertical;
-    QTest::newRow("above the largest shows the largest") << h << std::optional<double>(5000)
-                                                         << 1000.0 << 1.0;
-    QTest::newRow("below the smallest shows the smallest") << h << std::optional<double>(0)
-                                                           << 100.0 << 0.0;
+    QTest::newRow("above the largest shows the largest")
+        << h << std::optional<double>(5000) << 1000.0 << 1.0;
+    QTest::newRow("below the smallest shows the smallest")
+        << h << std::optional<double>(0) << 100.0 << 0.0;
     QTest::newRow("absent shows the smallest") << h << std::optional<double>() << 100.0 << 0.0;
-    QTest::newRow("absent, vertical: smallest at the bottom") << v << std::optional<double>()
-                                                              << 100.0 << 1.0;
-    QTest::newRow("850 is shown where it lies") << h << std::optional<double>(850) << 850.0
-                                                << 750.0 / 900;
+    QTest::newRow("absent, vertical: smallest at the bottom")
+        << v << std::optional<double>() << 100.0 << 1.0;
+    QTest::newRow("850 is shown where it lies")
+        << h << std::optional<double>(850) << 850.0 << 750.0 / 900;
     QTest::newRow("850, vertical") << v << std::optional<double>(850) << 850.0 << 150.0 / 900;
 }
 
@@ -213,15 +212,24 @@ void MathTests::colorFromPosition() {
 void MathTests::capitalize_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("solid") << "solid" << "Solid";
-    QTest::newRow("two_tone") << "two_tone" << "Two Tone";
-    QTest::newRow("RGB_wave") << "RGB_wave" << "RGB Wave";
-    QTest::newRow("rgb") << "rgb" << "Rgb";
-    QTest::newRow("a__b") << "a__b" << "A  B";
-    QTest::newRow("_x") << "_x" << " X";
-    QTest::newRow("single letter") << "a" << "A";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("pieces trimmed") << " a_ b" << "A B";
+    QTest::newRow("solid") << "solid"
+                           << "Solid";
+    QTest::newRow("two_tone") << "two_tone"
+                              << "Two Tone";
+    QTest::newRow("RGB_wave") << "RGB_wave"
+                              << "RGB Wave";
+    QTest::newRow("rgb") << "rgb"
+                         << "Rgb";
+    QTest::newRow("a__b") << "a__b"
+                          << "A  B";
+    QTest::newRow("_x") << "_x"
+                        << " X";
+    QTest::newRow("single letter") << "a"
+                                   << "A";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("pieces trimmed") << " a_ b"
+                                    << "A B";
 }
 
 void MathTests::capitalize() {

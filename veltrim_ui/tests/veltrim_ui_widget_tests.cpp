@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
-
 #include <memory>
 
 #include "color_box.h"
@@ -86,9 +85,11 @@ Slider* makeSlider(QWidget* parent, SliderAxis axis, std::vector<double> values,
     slider->resize(slider->sizeHint());
     const QRectF track = slider->trackRect();
     if (axis == SliderAxis::horizontal) {
-        slider->resize(static_cast<int>(length + slider->width() - track.width()), slider->height());
+        slider->resize(static_cast<int>(length + slider->width() - track.width()),
+                       slider->height());
     } else {
-        slider->resize(slider->width(), static_cast<int>(length + slider->height() - track.height()));
+        slider->resize(slider->width(),
+                       static_cast<int>(length + slider->height() - track.height()));
     }
     slider->show();
     return slider;
@@ -163,7 +164,9 @@ private slots:
     void popupScrollsTallContent();
 };
 
-void WidgetTests::initTestCase() { QVERIFY(loadFonts(QStringLiteral(VELTRIM_FONTS_SOURCE_DIR))); }
+void WidgetTests::initTestCase() {
+    QVERIFY(loadFonts(QStringLiteral(VELTRIM_FONTS_SOURCE_DIR)));
+}
 
 void WidgetTests::fontsResolveUnderTheStyleNames() {
     QCOMPARE(QFontInfo(titleFont()).family(), QStringLiteral("Montserrat"));
@@ -195,8 +198,8 @@ void WidgetTests::sliderPress_data() {
     QTest::newRow("log bottom") << v << true << 208.0 << 208.0 << 100.0 << 208.0;
     QTest::newRow("log 104 px") << v << true << 208.0 << 104.0 << 4600.0 << 88.0;
     QTest::newRow("log 20.8 px") << v << true << 208.0 << 20.8 << 14200.0 << 31.0;
-    QTest::newRow("outside the track reports the old value") << h << false << 350.0 << -6.0
-                                                             << 125.0 << 0.0;
+    QTest::newRow("outside the track reports the old value")
+        << h << false << 350.0 << -6.0 << 125.0 << 0.0;
 }
 
 void WidgetTests::sliderPress() {
@@ -223,8 +226,8 @@ void WidgetTests::sliderPress() {
 
 void WidgetTests::sliderDragReportsEachUpdateAndEndsOnce() {
     Window window;
-    auto* slider = makeSlider<VTSlider>(&window.widget, SliderAxis::horizontal, steps(0, 100, 10),
-                                        100, 0.0);
+    auto* slider =
+        makeSlider<VTSlider>(&window.widget, SliderAxis::horizontal, steps(0, 100, 10), 100, 0.0);
     Reports reports;
     reports.attach(slider);
     const QPointF start = trackPoint(slider, 0);
@@ -241,8 +244,7 @@ void WidgetTests::sliderDragPastTheEndStopsAndComesBack() {
     reports.attach(slider);
     const QPointF start = trackPoint(slider, 80);
     // +12 to 92, +20 past the end (dropped), then 10 back: the thumb moves back at once.
-    drag(slider, start,
-         {start + QPointF(12, 0), start + QPointF(32, 0), start + QPointF(22, 0)});
+    drag(slider, start, {start + QPointF(12, 0), start + QPointF(32, 0), start + QPointF(22, 0)});
     QCOMPARE(reports.changed, (QList<double>{92, 92, 82, 82}));
     QCOMPARE(reports.ended, QList<double>{82});
 }
@@ -432,8 +434,9 @@ void WidgetTests::overlayOpensAndClosesAfterChoice() {
 
     // The choice: the third dot (discrete) or the gradient's middle (continuous).
     const QRectF panel = overlay->panelRect();
-    const QPoint choice = discrete ? QPoint(int(panel.left()) + 4 + 2 + 72 + 14, int(panel.top()) + 4 + 14)
-                                   : panel.center().toPoint();
+    const QPoint choice =
+        discrete ? QPoint(int(panel.left()) + 4 + 2 + 72 + 14, int(panel.top()) + 4 + 14)
+                 : panel.center().toPoint();
     const QRgb expected = discrete ? 0xFFFFFF00 : 0xFF00FF80;
     tapWindowAt(&window.widget, choice);
     QCOMPARE(reported, QList<QRgb>{expected});
@@ -501,7 +504,8 @@ void WidgetTests::dropdownReportsChosenItem() {
     tap(dropdown, QPointF(50, 24));
     QWidget* menu = dropdown->menuWidget();
     QVERIFY(menu);
-    tapWindowAt(&window.widget, menu->mapTo(&window.widget, dropdown->menuItemRect(index).center()));
+    tapWindowAt(&window.widget,
+                menu->mapTo(&window.widget, dropdown->menuItemRect(index).center()));
     QCOMPARE(reported, QStringList{expected});
     QCOMPARE(dropdown->selectedOption(), expected);
     QVERIFY(!dropdown->isMenuOpen());
@@ -509,7 +513,8 @@ void WidgetTests::dropdownReportsChosenItem() {
 
 void WidgetTests::dropdownKeepsStateAcrossRebuildUnlessRekeyed() {
     Window window;
-    std::unique_ptr<VTDropdown> dropdown(new VTDropdown({"solid", "two_tone"}, "solid", &window.widget));
+    std::unique_ptr<VTDropdown> dropdown(
+        new VTDropdown({"solid", "two_tone"}, "solid", &window.widget));
     dropdown->setSelectedOption("two_tone");
     QCOMPARE(dropdown->selectedOption(), QStringLiteral("solid"));
     // A key built from the selection makes the owner create a fresh dropdown.
