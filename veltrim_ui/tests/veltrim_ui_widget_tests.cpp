@@ -129,6 +129,7 @@ private slots:
 
     void sliderPress_data();
     void sliderPress();
+    void sliderHeldPressReportsAtTheDeadlineOnce();
     void sliderDragReportsEachUpdateAndEndsOnce();
     void sliderDragPastTheEndStopsAndComesBack();
     void sliderDragWithoutPressStartsFromThumb_data();
@@ -222,6 +223,26 @@ void WidgetTests::sliderPress() {
     QCOMPARE(slider->currentValue(), expected);
     QVERIFY2(std::abs(slider->dxPercentage() * length - thumbCentre) < 0.6,
              qPrintable(QString::number(slider->dxPercentage() * length)));
+}
+
+// A pointer held still reports its press at the deadline, not again on release; a drag that
+// follows reports as a drag.
+void WidgetTests::sliderHeldPressReportsAtTheDeadlineOnce() {
+    Window window;
+    auto* slider = makeSlider<VTSlider>(&window.widget, SliderAxis::horizontal, steps(0, 100, 10),
+                                        100, 0.0);
+    QCOMPARE(slider->cursor().shape(), Qt::PointingHandCursor);
+    Reports reports;
+    reports.attach(slider);
+    const QPointF at = trackPoint(slider, 50);
+    sendMouse(slider, QEvent::MouseButtonPress, at);
+    QVERIFY(reports.ended.isEmpty());
+    QTRY_COMPARE(reports.ended, QList<double>{50});
+    QCOMPARE(reports.changed, QList<double>{50});
+    sendMouse(slider, QEvent::MouseMove, at + QPointF(20, 0));
+    sendMouse(slider, QEvent::MouseButtonRelease, at + QPointF(20, 0));
+    QCOMPARE(reports.changed, (QList<double>{50, 70, 70}));
+    QCOMPARE(reports.ended, (QList<double>{50, 70}));
 }
 
 void WidgetTests::sliderDragReportsEachUpdateAndEndsOnce() {
