@@ -49,6 +49,9 @@ std::string textFor(std::int64_t version) {
             version = std::max(version, profile["version"].get<std::int64_t>());
         }
     }
+    // Ready: the store holds `version`; the parent starts its random delay from here, so slow
+    // start-ups (sanitizers, loaded machines) do not eat the window in which saves happen.
+    if (::write(pipeOut, &version, sizeof version) != sizeof version) _exit(4);
     while (true) {
         ++version;
         const std::string text = textFor(version);
@@ -77,7 +80,7 @@ TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
     const int kills = killsText ? std::max(1, std::atoi(killsText)) : 120;
     const auto seed = static_cast<unsigned>(std::random_device{}());
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicros(0, 50000);
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
 
     std::int64_t acknowledged = 0;
@@ -92,6 +95,10 @@ TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
             saveForever(fds[1]);
         }
         ::close(fds[1]);
+        std::int64_t ready = 0;
+        ASSERT_EQ(::read(fds[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
+        EXPECT_EQ(ready, acknowledged)
+            << "a restarted writer sees another state than the last check";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
