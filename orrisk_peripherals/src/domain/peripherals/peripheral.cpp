@@ -32,7 +32,15 @@ void Peripheral::setConfiguration(std::shared_ptr<const Configuration> configura
 }
 
 std::shared_ptr<const Configuration> Peripheral::requireConfiguration() const {
-    return typedConfig<Configuration>("Configuration");
+    if (!_config) throw NotInitializedError("Field \"config\" has not been initialized");
+    return _config;
+}
+
+std::shared_ptr<const ConfigurationOptions> Peripheral::requireConfigurationOptions() const {
+    if (!_configOptions) {
+        throw NotInitializedError("Field \"configOptions\" has not been initialized");
+    }
+    return _configOptions;
 }
 
 std::string Peripheral::toString() const {

@@ -38,8 +38,9 @@ public:
     void setConfiguration(std::shared_ptr<const Configuration> configuration,
                           std::shared_ptr<const ConfigurationOptions> options = nullptr);
 
-    // The configuration; NotInitializedError naming "config" while unset.
+    // The fields; NotInitializedError naming "config" / "configOptions" while unset.
     std::shared_ptr<const Configuration> requireConfiguration() const;
+    std::shared_ptr<const ConfigurationOptions> requireConfigurationOptions() const;
 
     // {"id":…,"type":…,"name":…}, compact.
     std::string toString() const;
@@ -50,12 +51,6 @@ public:
 
 protected:
     Peripheral(std::string id, std::string name, PeripheralType type);
-
-    // Typed views of the two fields for the kinds' accessors.
-    template <typename T>
-    std::shared_ptr<const T> typedConfig(const char* className) const;
-    template <typename T>
-    std::shared_ptr<const T> typedConfigOptions(const char* className) const;
 
 private:
     std::string _id;
@@ -84,5 +79,3 @@ template <>
 struct std::hash<orrisk::Peripheral> {
     std::size_t operator()(const orrisk::Peripheral& p) const { return p.hash(); }
 };
-
-#include "domain/peripherals/peripheral_typed_access.h"

@@ -1,16 +1,23 @@
 #include "domain/peripherals/keyboard/keyboard.h"
 
+#include "utils/errors.h"
+
 namespace orrisk {
 
 Keyboard::Keyboard(std::string id, std::string name)
     : Peripheral(std::move(id), std::move(name), PeripheralType::keyboard) {}
 
 std::shared_ptr<const KeyboardConfiguration> Keyboard::configuration() const {
-    return typedConfig<KeyboardConfiguration>("KeyboardConfiguration");
+    auto typed = std::dynamic_pointer_cast<const KeyboardConfiguration>(requireConfiguration());
+    if (!typed) throw TypeError("Field \"config\" is not a KeyboardConfiguration");
+    return typed;
 }
 
 std::shared_ptr<const KeyboardConfigurationOptions> Keyboard::configurationOptions() const {
-    return typedConfigOptions<KeyboardConfigurationOptions>("KeyboardConfigurationOptions");
+    auto typed = std::dynamic_pointer_cast<const KeyboardConfigurationOptions>(
+        requireConfigurationOptions());
+    if (!typed) throw TypeError("Field \"configOptions\" is not a KeyboardConfigurationOptions");
+    return typed;
 }
 
 std::shared_ptr<const KeyboardConfiguration> Keyboard::randomConfiguration() const {

@@ -1,16 +1,23 @@
 #include "domain/peripherals/mouse/mouse.h"
 
+#include "utils/errors.h"
+
 namespace orrisk {
 
 Mouse::Mouse(std::string id, std::string name)
     : Peripheral(std::move(id), std::move(name), PeripheralType::mouse) {}
 
 std::shared_ptr<const MouseConfiguration> Mouse::configuration() const {
-    return typedConfig<MouseConfiguration>("MouseConfiguration");
+    auto typed = std::dynamic_pointer_cast<const MouseConfiguration>(requireConfiguration());
+    if (!typed) throw TypeError("Field \"config\" is not a MouseConfiguration");
+    return typed;
 }
 
 std::shared_ptr<const MouseConfigurationOptions> Mouse::configurationOptions() const {
-    return typedConfigOptions<MouseConfigurationOptions>("MouseConfigurationOptions");
+    auto typed =
+        std::dynamic_pointer_cast<const MouseConfigurationOptions>(requireConfigurationOptions());
+    if (!typed) throw TypeError("Field \"configOptions\" is not a MouseConfigurationOptions");
+    return typed;
 }
 
 std::shared_ptr<const MouseConfiguration> Mouse::randomConfiguration() const {
