@@ -27,6 +27,12 @@ JsonFile::Load JsonFile::load(std::string* reason) {
         return Load::Loaded;
     }
     std::ifstream in(_file, std::ios::binary);
+    // On Windows a file being replaced by another process cannot be opened for a moment.
+    for (int attempt = 0; !in && attempt < 20 && fs::exists(_file); ++attempt) {
+        platform::sleepMilliseconds(10);
+        in.clear();
+        in.open(_file, std::ios::binary);
+    }
     if (!in) {
         // Replaced or removed between the stamp and the open: take whatever is there now.
         if (!fs::exists(_file)) {
