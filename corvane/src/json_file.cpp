@@ -22,6 +22,7 @@ JsonFile::Load JsonFile::load(std::string* reason) {
     if (_loadedOnce && now == _stamp) return Load::Loaded;
     if (!now) {
         _value = _empty;
+        ++_generation;
         _stamp = std::nullopt;
         _loadedOnce = true;
         return Load::Loaded;
@@ -37,6 +38,7 @@ JsonFile::Load JsonFile::load(std::string* reason) {
         // Replaced or removed between the stamp and the open: take whatever is there now.
         if (!fs::exists(_file)) {
             _value = _empty;
+            ++_generation;
             _stamp = std::nullopt;
             _loadedOnce = true;
             return Load::Loaded;
@@ -55,6 +57,7 @@ JsonFile::Load JsonFile::load(std::string* reason) {
         return Load::Damaged;
     }
     _value = std::move(parsed);
+    ++_generation;
     _stamp = now;
     _loadedOnce = true;
     return Load::Loaded;
@@ -85,6 +88,7 @@ void JsonFile::moveAside(const std::string& reason) {
     std::cerr << "corvane: store file " << _file.string() << " is damaged (" << reason
               << "); moved aside to " << target.string() << " and starting empty" << std::endl;
     _value = _empty;
+    ++_generation;
     _stamp = std::nullopt;
     _loadedOnce = true;
 }
@@ -109,6 +113,7 @@ bool JsonFile::modify(const std::function<bool(Json&)>& change) {
     removeStaleTemps();
     platform::writeAtomically(_file, next.dump(1, '\t'));
     _value = std::move(next);
+    ++_generation;
     _stamp = platform::stamp(_file);
     return true;
 }

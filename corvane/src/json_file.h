@@ -1,6 +1,7 @@
 // One JSON document kept in a store file, shared safely between processes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@ public:
     bool modify(const std::function<bool(Json&)>& change);
 
     const std::filesystem::path& path() const { return _file; }
+    // Changes whenever the document held in memory changes, so callers can keep derived data.
+    std::uint64_t generation() const { return _generation; }
 
 private:
     enum class Load { Loaded, Damaged };
@@ -41,6 +44,7 @@ private:
     Json _value;
     std::optional<platform::FileStamp> _stamp;
     bool _loadedOnce = false;
+    std::uint64_t _generation = 0;
 };
 
 }  // namespace corvane

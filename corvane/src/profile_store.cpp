@@ -27,13 +27,6 @@ Json* findEntry(Json& profiles, std::int32_t id) {
     return nullptr;
 }
 
-const Json* findEntry(const Json& profiles, std::int32_t id) {
-    for (const auto& entry : profiles) {
-        if (entry["id"].get<std::int64_t>() == id) return &entry;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 ProfileStore::ProfileStore(const std::filesystem::path& home)
@@ -52,13 +45,27 @@ std::optional<std::string> ProfileStore::listText() {
     return text;
 }
 
+const Json* ProfileStore::storedEntry(std::int32_t id) {
+    const Json& profiles = _file.current()["profiles"];
+    if (_indexGeneration != _file.generation()) {
+        _index.clear();
+        for (std::size_t i = 0; i < profiles.size(); ++i) {
+            _index.emplace(profiles[i]["id"].get<std::int64_t>(), i);
+        }
+        _indexGeneration = _file.generation();
+    }
+    auto it = _index.find(id);
+    return it == _index.end() ? nullptr : &profiles[it->second];
+}
+
 bool ProfileStore::save(std::int32_t id, const std::string& text) {
-    Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return false;
-    // The application writes every profile back at start; an unchanged one must cost no write.
-    if (const Json* stored = findEntry(_file.current()["profiles"], id)) {
+    // The application writes every profile back at start; an unchanged one must cost no write
+    // and, with many profiles, little else. A stored text was valid when it was saved.
+    if (const Json* stored = storedEntry(id)) {
         if (stored->at("json").get_ref<const std::string&>() == text) return true;
     }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return false;
     _file.modify([&](Json& document) {
         Json& profiles = document["profiles"];
         if (Json* entry = findEntry(profiles, id)) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "json_file.h"
 
@@ -23,7 +24,12 @@ public:
     bool remove(std::int32_t id);
 
 private:
+    // Position of each id in the stored list, for the document of `_indexGeneration`.
+    const Json* storedEntry(std::int32_t id);
+
     JsonFile _file;
+    std::unordered_map<std::int64_t, std::size_t> _index;
+    std::uint64_t _indexGeneration = ~std::uint64_t{0};
 };
 
 }  // namespace corvane
