@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what they need first.
-.PHONY: deps test run build test-dev test-asan test-mingw clean
+.PHONY: deps test run build test-dev test-asan test-mingw package-windows clean
 
 deps:
 	@scripts/install-deps
@@ -18,6 +18,13 @@ test: deps
 	cmake --preset mingw
 	cmake --build --preset mingw
 	ctest --preset mingw
+
+# The Windows ZIP: veltrim.exe with Qt, the MinGW runtime, the module, the assets and corvane.dll.
+package-windows: deps
+	cmake --preset mingw
+	cmake --build --preset mingw --target veltrim_windows_runtime
+	cpack --config build/mingw/CPackConfig.cmake
+	@ls -l build/mingw/package/*.zip
 
 run: build
 	build/dev/runtime/veltrim
