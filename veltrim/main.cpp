@@ -14,6 +14,7 @@
 #include "presentation/main_screen.h"
 #include "product_version.h"
 #include "qt_scheduler.h"
+#include "screenshot.h"
 #include "startup.h"
 #include "utils/async/scheduler.h"
 #include "veltrim_host_api.h"
@@ -85,6 +86,15 @@ void afterFirstFrame(void* context) {
     if (session.kit->setSize) session.kit->setSize(kWindowWidth, kWindowHeight);
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
     if (session.quitAfterFirstFrame) quitWhenIdle(session);
+
+    // scripts/screenshot: the sized window is grabbed once it has repainted, then the program ends.
+    const QString screenshot = qEnvironmentVariable("VELTRIM_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        auto* window = entries && entries->mainWindow
+                           ? static_cast<QWidget*>(entries->mainWindow())
+                           : static_cast<QWidget*>(session.app->window());
+        ui::scheduleScreenshot(window, screenshot);
+    }
 }
 
 int run(const QStringList& argumentList) {

@@ -45,7 +45,7 @@ void QtScheduler::runDue() {
         }
     }
     arm();
-    if (_queue.empty()) emit drained();
+    if (_queue.empty()) Q_EMIT drained();
 }
 
 }  // namespace veltrim

@@ -25,7 +25,7 @@ public:
     // Functions scheduled and not yet run.
     std::size_t pending() const { return _queue.size(); }
 
-signals:
+Q_SIGNALS:
     // The queue ran empty after running what fell due.
     void drained();
 

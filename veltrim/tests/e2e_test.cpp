@@ -15,7 +15,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Run {
+struct ProcessRun {
     bool finished = false;
     int exitCode = -1;
     QString out;
@@ -28,8 +28,8 @@ protected:
 
     QString work(const QString& name) const { return _work.filePath(name); }
 
-    Run start(const QString& runtimeDir, const QStringList& arguments = {},
-              const QString& deviceSet = QString()) {
+    ProcessRun start(const QString& runtimeDir, const QStringList& arguments = {},
+                     const QString& deviceSet = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("VELTRIM_QUIT_AFTER_FIRST_FRAME", "1");
@@ -48,7 +48,7 @@ protected:
         process.setWorkingDirectory(_work.path());
         process.start(QDir(runtimeDir).filePath(QStringLiteral(VELTRIM_TEST_EXECUTABLE)),
                       arguments);
-        Run run;
+        ProcessRun run;
         run.finished = process.waitForFinished(60000);
         if (!run.finished) process.kill();
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -94,7 +94,7 @@ std::string commandOf(const Json& request) {
 }
 
 TEST_F(EndToEndTest, DemoDevicesStartUpInOrderAndQuitAfterTheirWrites) {
-    const Run run = start(runtime());
+    const ProcessRun run = start(runtime());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("veltrim: screen=devices")) << run.out.toStdString();
@@ -154,7 +154,7 @@ TEST_F(EndToEndTest, DemoDevicesStartUpInOrderAndQuitAfterTheirWrites) {
 }
 
 TEST_F(EndToEndTest, EmptyDeviceSetShowsTheEmptyState) {
-    const Run run = start(runtime(), {}, QStringLiteral("{}"));
+    const ProcessRun run = start(runtime(), {}, QStringLiteral("{}"));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("veltrim: screen=empty")) << run.out.toStdString();
@@ -176,7 +176,7 @@ TEST_F(EndToEndTest, MissingLibraryShowsTheErrorText) {
     ASSERT_TRUE(QFile::copy(QDir(runtime()).filePath("data/" VELTRIM_TEST_MODULE),
                             QDir(copy).filePath("data/" VELTRIM_TEST_MODULE)));
 
-    const Run run = start(copy);
+    const ProcessRun run = start(copy);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("veltrim: screen=error")) << run.out.toStdString();
@@ -185,7 +185,7 @@ TEST_F(EndToEndTest, MissingLibraryShowsTheErrorText) {
 
 TEST_F(EndToEndTest, RejectedCommandLineEndsWithCodeTwoAndTheUsage) {
     for (const QString& bad : {QStringLiteral("--bogus"), QStringLiteral("--profiles=true")}) {
-        const Run run = start(runtime(), {bad});
+        const ProcessRun run = start(runtime(), {bad});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << bad.toStdString();
         EXPECT_TRUE(run.err.contains("Usage: veltrim")) << run.err.toStdString();
@@ -197,7 +197,7 @@ TEST_F(EndToEndTest, RejectedCommandLineEndsWithCodeTwoAndTheUsage) {
 }
 
 TEST_F(EndToEndTest, PlainArgumentsAndTheFlagStartNormally) {
-    const Run run =
+    const ProcessRun run =
         start(runtime(), {QStringLiteral("--no-profiles"), QStringLiteral("notes.txt")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
