@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "domain/peripherals/peripheral.h"
+#include "domain/profile/profile.h"
+#include "utils/async/task.h"
+
+namespace orrisk {
+class PeripheralsManager;
+}
+
+namespace veltrim {
+
+// What the screens show: the connected peripherals, the profiles by priority, the two selections
+// and whether one personal profile is used. One instance; it reaches the devices through the
+// global orrisk::peripheralsManager. Everything runs on the UI thread.
+class AppState {
+public:
+    using PeripheralList = std::vector<std::shared_ptr<orrisk::Peripheral>>;
+    using ProfileList = std::vector<std::shared_ptr<orrisk::Profile>>;
+    using Listener = std::function<void()>;
+    using ListenerToken = std::uint64_t;
+
+    static AppState& instance();
+
+    // Loads peripherals and profiles, selects the first peripheral and a profile and applies it.
+    // Does not notify.
+    orrisk::Task<void> init(bool profiles);
+    // Reloads the profiles (and with !profilesOnly the peripherals), keeps the selections that
+    // still fit, then notifies.
+    orrisk::Task<void> reload(bool profilesOnly = false);
+
+    // The same list objects the loads produced; null before the first load.
+    const std::shared_ptr<PeripheralList>& peripherals() const { return _peripherals; }
+    const std::shared_ptr<ProfileList>& profiles() const { return _profiles; }
+    // Unset before init.
+    std::optional<bool> singleProfile() const { return _singleProfile; }
+
+    std::shared_ptr<orrisk::Peripheral> selectedPeripheral() const;
+    // Selects the first equal peripheral (same id and name), none if absent; notifies.
+    void setSelectedPeripheral(const orrisk::Peripheral& peripheral);
+    std::shared_ptr<orrisk::Profile> selectedProfile() const;
+    // Selects the first profile with the same id; null selects none. Notifies; applies nothing.
+    void setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile);
+
+    // Records the peripheral's configuration (with toDefault: the first profile's one, which is
+    // also written to the device) in the selected profile and saves it, unless the selected
+    // profile is locked or none is selected. Always notifies at the end.
+    orrisk::Task<void> updateCurrentProfileFor(std::shared_ptr<orrisk::Peripheral> peripheral,
+                                               bool toDefault = false);
+
+    // 0 without profiles.
+    std::int64_t maxProfileId() const;
+    // The last profile's priority (the largest while sorted); 0 without profiles.
+    std::int64_t maxProfilePriority() const;
+
+    // The token removes exactly this registration; the same function may be registered twice.
+    ListenerToken addListener(Listener listener);
+    // Does nothing for an unknown token.
+    void removeListener(ListenerToken token);
+    // Calls the listeners in registration order. A listener that adds or removes listeners makes
+    // it stop with orrisk::ConcurrentModificationError.
+    void notifyListeners();
+
+    // Test-only: a fresh instance in place of the current one. Operations of the old instance
+    // still pending must have finished (drain the scheduler first).
+    static void resetForTesting();
+
+    // The selection as positions, as kept internally; -1 for none.
+    std::int64_t selectedPeripheralIndex() const { return _selectedPeripheralIndex; }
+    std::int64_t selectedProfileIndex() const { return _selectedProfileIndex; }
+
+private:
+    AppState() = default;
+
+    orrisk::Task<void> _load();
+    void _sortProfiles();
+    void _maybeAddAndSelectPersonalProfile();
+
+    std::optional<bool> _singleProfile;
+    std::shared_ptr<PeripheralList> _peripherals;
+    std::int64_t _selectedPeripheralIndex = -1;
+    std::shared_ptr<ProfileList> _profiles;
+    std::int64_t _selectedProfileIndex = -1;
+    std::vector<std::pair<ListenerToken, Listener>> _listeners;
+    ListenerToken _nextToken = 1;
+};
+
+}  // namespace veltrim
