@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "infrastructure/platform/shared_library.h"
 #include "support/scripted_library_client.h"
 #include "unit/model_test_support.h"
 #include "utils/async/manual_scheduler.h"
@@ -270,6 +271,30 @@ TEST_F(PeripheralsManagerTest, SaveAndDeleteReportTheLibrarysFlag) {
     EXPECT_TRUE(deleted.get());
     EXPECT_THAT(client->requestsStartingWith("Profile [\"delete\""),
                 ElementsAre(R"(Profile ["delete",0,null])"));
+}
+
+// The global manager: the unit test program has no runtime layout beside it, so the library is
+// missing exactly as in a broken installation.
+class GlobalPeripheralsManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override { setPeripheralsManagerForTesting(nullptr); }
+};
+
+TEST_F(GlobalPeripheralsManagerTest, ALoadFailureNamesThePathAndLeavesTheGlobalUnset) {
+    const std::string path = peripheralsLibraryPath();
+    EXPECT_THAT(path, ::testing::EndsWith("data/resources/corvane_lib/" +
+                                          platform::sharedLibraryFileName("corvane")));
+    testing::expectThrowWith<LibraryError>([] { createPeripheralsManager(); }, path);
+    EXPECT_EQ(peripheralsManager, nullptr);
+}
+
+TEST_F(GlobalPeripheralsManagerTest, ASecondCreationIsAnError) {
+    auto client = std::make_shared<ScriptedLibraryClient>();
+    setPeripheralsManagerForTesting(
+        std::make_unique<PeripheralsManager>(client, std::make_shared<ManualScheduler>()));
+    const PeripheralsManager* first = peripheralsManager.get();
+    EXPECT_THROW(createPeripheralsManager(), Exception);
+    EXPECT_EQ(peripheralsManager.get(), first);
 }
 
 }  // namespace
