@@ -35,6 +35,12 @@ function(veltrim_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEPATH=${VELTRIM_WINE_PATH}" TIMEOUT 600)
+    if(TARGET Qt6::Core)
+      # A Qt suite finds Qt's DLLs too, and runs offscreen.
+      set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT
+                   "WINEPATH=Z:$<TARGET_FILE_DIR:Qt6::Core>\\;${VELTRIM_WINE_PATH}"
+                   "QT_QPA_PLATFORM=offscreen")
+    endif()
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
