@@ -99,10 +99,12 @@ Task<bool> PeripheralsManager::update(std::shared_ptr<Peripheral> peripheral,
     if (configuration == nullptr) configuration = typedConfiguration(*peripheral);
     const auto options = typedOptions(*peripheral);
     auto corrected = configuration->rectified(*options);
+    // Everything that can fail comes before the peripheral changes.
+    auto repository = _chooseRepository(*peripheral);
+    auto scheduler = _writeScheduler();
     // Shown at once; written later.
     peripheral->setConfiguration(corrected);
-    auto repository = _chooseRepository(*peripheral);
-    return writeLater(_writeScheduler(), std::move(repository), std::move(peripheral),
+    return writeLater(std::move(scheduler), std::move(repository), std::move(peripheral),
                       std::move(corrected));
 }
 
