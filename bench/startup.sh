@@ -3,6 +3,9 @@
 # device store, the stand-in library's demo devices) against a bare Qt Widgets window built in the
 # same tree, side by side. Reports the median wall time (hyperfine) and the peak resident memory
 # (/usr/bin/time -v, median of several runs) of both, and their ratios.
+# With devices the program quits only after the selected profile's device writes, which the
+# peripherals manager makes 100 ms after applying it; a third run with an empty device set (no
+# writes) shows the start-up to the first frame without that fixed delay.
 # Budget: at most 1.15x the time and 1.3x the memory of the bare window. Reports; never fails on
 # the figures.
 #
@@ -36,9 +39,12 @@ mkdir -p "$CORVANE_HOME"
 # One run first: it creates the store, so every measured run starts from the same saved state.
 "$veltrim" >/dev/null
 
+echo '{}' >"$work/no-devices.json"
+
 hyperfine --warmup 3 --runs "$runs" --style basic \
   --export-csv "$work/times.csv" \
   -n veltrim "$veltrim" \
+  -n veltrim_no_devices "CORVANE_DEVICES=$work/no-devices.json $veltrim" \
   -n bare_window "$bare"
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -54,11 +60,13 @@ bare_kib=$(peak_kib "$bare")
 
 # hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds).
 veltrim_s=$(awk -F, '$1 == "veltrim" { print $4 }' "$work/times.csv")
+empty_s=$(awk -F, '$1 == "veltrim_no_devices" { print $4 }' "$work/times.csv")
 bare_s=$(awk -F, '$1 == "bare_window" { print $4 }' "$work/times.csv")
 
-awk -v vt="$veltrim_s" -v bt="$bare_s" -v vm="$veltrim_kib" -v bm="$bare_kib" 'BEGIN {
-  printf "\n%-12s %14s %16s\n", "program", "median wall", "peak memory"
-  printf "%-12s %11.1f ms %12.1f MiB\n", "veltrim", vt * 1000, vm / 1024
-  printf "%-12s %11.1f ms %12.1f MiB\n", "bare_window", bt * 1000, bm / 1024
-  printf "%-12s %13.2fx %15.2fx   (budget 1.15x time, 1.30x memory)\n", "ratio", vt / bt, vm / bm
+awk -v vt="$veltrim_s" -v et="$empty_s" -v bt="$bare_s" -v vm="$veltrim_kib" -v bm="$bare_kib" 'BEGIN {
+  printf "\n%-20s %14s %14s %16s %8s\n", "program", "median wall", "time ratio", "peak memory", "ratio"
+  printf "%-20s %11.1f ms %13.2fx %12.1f MiB %7.2fx\n", "veltrim", vt * 1000, vt / bt, vm / 1024, vm / bm
+  printf "%-20s %11.1f ms %13.2fx\n", "veltrim (no devices)", et * 1000, et / bt
+  printf "%-20s %11.1f ms %13.2fx %12.1f MiB %7.2fx\n", "bare_window", bt * 1000, 1, bm / 1024, 1
+  printf "budget: 1.15x time, 1.30x memory\n"
 }'

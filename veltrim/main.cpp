@@ -64,6 +64,8 @@ const char* viewName(MainScreen::View view) {
 void quitWhenIdle(Session& session) {
     auto quit = [&session] {
         std::printf("veltrim: screen=%s\n", viewName(session.app->mainScreen()->view()));
+        std::printf("veltrim: version=%s\n",
+                    qUtf8Printable(VersionReader::versionText().value_or(QString())));
         std::fflush(stdout);
         if (session.kit && session.kit->windowOperations && session.kit->windowOperations->close) {
             session.kit->windowOperations->close();

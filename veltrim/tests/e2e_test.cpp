@@ -98,6 +98,9 @@ TEST_F(EndToEndTest, DemoDevicesStartUpInOrderAndQuitAfterTheirWrites) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("veltrim: screen=devices")) << run.out.toStdString();
+    // The version text comes from the executable's product version, up to its first "+".
+    const QString version = QStringLiteral(VELTRIM_TEST_VERSION).section('+', 0, 0);
+    EXPECT_TRUE(run.out.contains("veltrim: version=v" + version + "\n")) << run.out.toStdString();
 
     const std::vector<Json> log = requests();
     std::string all;
