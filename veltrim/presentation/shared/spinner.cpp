@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <numbers>
 
 namespace veltrim {
 
@@ -35,7 +36,7 @@ void Spinner::paintEvent(QPaintEvent*) {
     const qreal t = static_cast<qreal>(_clock.elapsed());
     const qreal phase = std::fmod(t, kTurnMs) / kTurnMs;  // 0..1
     // The arc grows during the first half of a turn and shrinks during the second.
-    const qreal wave = 0.5 - 0.5 * std::cos(phase * 2.0 * M_PI);
+    const qreal wave = 0.5 - 0.5 * std::cos(phase * 2.0 * std::numbers::pi);
     const qreal sweep = kMinSweep + (kMaxSweep - kMinSweep) * wave;
     const qreal start = -std::fmod(t / kTurnMs * 360.0 * 1.5, 360.0);
 
