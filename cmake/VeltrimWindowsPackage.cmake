@@ -19,9 +19,14 @@ set(_veltrim_qt_dlls
   "$<TARGET_FILE:Qt6::Core>"
   "$<TARGET_FILE:Qt6::Gui>"
   "$<TARGET_FILE:Qt6::Widgets>")
-# platforms/ is required (no window without it); the style gives Qt's own widgets (menus,
-# message boxes) the native look. Images are PNG, which QtGui reads without a plug-in.
+# platforms/qwindows is required (no window without it); qoffscreen (116 KB) lets the program run
+# without a display, as the end-to-end tests and screenshot scripts start it. The style gives Qt's
+# own widgets (menus, message boxes) the native look. Images are PNG, which QtGui reads without a
+# plug-in.
 set(_veltrim_qt_platform_plugins "$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>")
+if(TARGET Qt6::QOffscreenIntegrationPlugin)
+  list(APPEND _veltrim_qt_platform_plugins "$<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>")
+endif()
 set(_veltrim_qt_style_plugins "")
 if(TARGET Qt6::QWindowsVistaStylePlugin)
   set(_veltrim_qt_style_plugins "$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>")

@@ -1,0 +1,370 @@
+#!/usr/bin/env bash
+# Start-up smoke runs of the real program from a runtime layout, natively (offscreen) or, for the
+# Windows build, under wine on a virtual X display that each run starts and stops.
+#
+#   smoke_run.sh <scenario> --runtime DIR --work DIR [options]
+#
+# Scenarios:
+#   prefix           create a clean wine prefix (--prefix); later runs reuse it
+#   startup          demo devices, empty store: exit code 0, the devices screen, the version text,
+#                    and the request log equal to --expect (export and command of each request);
+#                    with --native-runtime also byte for byte equal to a native run's log
+#   no-profiles      `--no-profiles`: exit code 0, "My Profile" saved and stored
+#   missing-library  corvane removed from a copy of the layout: exit code 0, the error screen,
+#                    no request; screenshot of the error text to --artifacts
+#   screenshot       the window under wine, left open until the start-up writes are done and the
+#                    screen is still, captured to --artifacts/wine-window.png
+#   package          cpack --config DIR/CPackConfig.cmake, unpack the ZIP, then `startup` in it
+#
+# Options:
+#   --wine PATH              run veltrim.exe with this wine64 (otherwise the native veltrim)
+#   --wineserver PATH        the matching wineserver (default: beside --wine)
+#   --prefix DIR             the wine prefix (WINEPREFIX)
+#   --expect FILE            expected start-up requests, one "Export command" per line
+#   --version TEXT           expected product version, e.g. 2.6.0-beta.0
+#   --native-runtime DIR     native runtime layout to compare the full request log with
+#   --artifacts DIR          where screenshots go
+#   --build DIR              build tree holding CPackConfig.cmake (package)
+set -euo pipefail
+
+usage() {
+    sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+[ $# -ge 1 ] || usage
+scenario=$1
+shift
+runtime="" work="" wine="" wineserver="" prefix="" expect="" version="" native_runtime=""
+artifacts="" build="" inner=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runtime) runtime=$2; shift 2 ;;
+        --work) work=$2; shift 2 ;;
+        --wine) wine=$2; shift 2 ;;
+        --wineserver) wineserver=$2; shift 2 ;;
+        --prefix) prefix=$2; shift 2 ;;
+        --expect) expect=$2; shift 2 ;;
+        --version) version=$2; shift 2 ;;
+        --native-runtime) native_runtime=$2; shift 2 ;;
+        --artifacts) artifacts=$2; shift 2 ;;
+        --build) build=$2; shift 2 ;;
+        --inner) inner=1; shift ;;
+        *) echo "smoke: unknown option $1" >&2; usage ;;
+    esac
+done
+
+# Runs change directory: every path given is made absolute first.
+absolute() {
+    case "$1" in
+        /* | "") printf '%s' "$1" ;;
+        *) printf '%s/%s' "$PWD" "$1" ;;
+    esac
+}
+runtime=$(absolute "$runtime") work=$(absolute "$work") prefix=$(absolute "$prefix")
+expect=$(absolute "$expect") native_runtime=$(absolute "$native_runtime")
+artifacts=$(absolute "$artifacts") build=$(absolute "$build")
+
+fail() {
+    echo "smoke[$scenario]: FAIL: $*" >&2
+    exit 1
+}
+note() { echo "smoke[$scenario]: $*"; }
+
+# Each program run ends within this many seconds; a wine start on a busy machine takes 10 to 30.
+run_timeout=${SMOKE_RUN_TIMEOUT:-240}
+
+if [ -n "$wine" ]; then
+    [ -x "$wine" ] || fail "no wine at $wine"
+    [ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
+    [ -n "$prefix" ] || fail "--prefix is required with --wine"
+    export WINEPREFIX=$prefix WINEDEBUG=-all
+    # No Mono or Gecko installer prompts while the prefix is made.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # The layout must hold every DLL itself: nothing from the build's search paths.
+    unset WINEPATH
+fi
+
+# Windows path of an absolute Unix path (wine maps / to Z:).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# ---- the display: a scenario under wine runs inside xvfb-run, which starts and stops Xvfb ----
+if [ -n "$wine" ] && [ "$scenario" != prefix ] && [ "$scenario" != package ] && [ $inner -eq 0 ]; then
+    status=0
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$scenario" --inner \
+        --runtime "$runtime" --work "$work" --wine "$wine" --wineserver "$wineserver" \
+        --prefix "$prefix" --expect "$expect" --version "$version" \
+        --native-runtime "$native_runtime" --artifacts "$artifacts" --build "$build" || status=$?
+    exit $status
+fi
+if [ $inner -eq 1 ]; then
+    # Wine's helper processes (explorer, services) hold the display: end them before Xvfb goes.
+    trap '"$wineserver" -k >/dev/null 2>&1 || true; "$wineserver" -w >/dev/null 2>&1 || true' EXIT
+fi
+
+[ -n "$work" ] || fail "--work is required"
+rm -rf "$work"
+mkdir -p "$work"
+
+if [ "$scenario" = prefix ]; then
+    [ -n "$wine" ] || fail "the prefix scenario needs --wine"
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    started=$(date +%s)
+    timeout "$run_timeout" "$wine" wineboot -i >"$work/wineboot.log" 2>&1 ||
+        fail "wineboot -i failed: $(cat "$work/wineboot.log")"
+    timeout "$run_timeout" "$wineserver" -w || true
+    [ -f "$prefix/system.reg" ] || fail "no prefix was created in $prefix"
+    note "wine prefix $prefix ready in $(($(date +%s) - started)) s"
+    exit 0
+fi
+
+[ -n "$runtime" ] && [ -d "$runtime" ] || fail "no runtime layout at '$runtime'"
+
+executable() {
+    if [ -n "$wine" ]; then echo "$1/veltrim.exe"; else echo "$1/veltrim"; fi
+}
+
+# run_program <runtime> <name> [arguments...]: starts the program with the stand-in library's
+# demo devices and a store of its own (work/<name>/store), quitting after the first frame.
+# Leaves work/<name>/{out,err,requests.jsonl} and the exit status in $status.
+run_program() {
+    local dir=$1 name=$2
+    shift 2
+    local exe
+    exe=$(executable "$dir")
+    [ -f "$exe" ] || fail "no program at $exe"
+    local out=$work/$name
+    mkdir -p "$out/store"
+    local home=$out/store log=$out/requests.jsonl
+    if [ -n "$wine" ]; then
+        home=$(winpath "$home")
+        log=$(winpath "$log")
+    fi
+    local started
+    started=$(date +%s)
+    status=0
+    (
+        cd "$work"
+        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS
+        export CORVANE_HOME=$home CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
+        if [ -n "$wine" ]; then
+            exec timeout "$run_timeout" "$wine" "$exe" "$@"
+        else
+            export QT_QPA_PLATFORM=offscreen
+            exec timeout "$run_timeout" "$exe" "$@"
+        fi
+    ) >"$out/out" 2>"$out/err" || status=$?
+    # Windows text-mode output ends its lines with CR LF.
+    sed -i 's/\r$//' "$out/out" "$out/err"
+    note "$name: exit code $status after $(($(date +%s) - started)) s"
+    [ -f "$out/requests.jsonl" ] || : >"$out/requests.jsonl"
+}
+
+show_run() {
+    echo "--- stdout of $1:" >&2
+    cat "$work/$1/out" >&2
+    echo "--- stderr of $1:" >&2
+    cat "$work/$1/err" >&2
+}
+
+expect_exit_zero() {
+    [ "$status" -eq 0 ] || { show_run "$1"; fail "$1 ended with exit code $status, expected 0"; }
+}
+
+expect_screen() {
+    grep -qx "veltrim: screen=$2" "$work/$1/out" ||
+        { show_run "$1"; fail "$1 did not report the $2 screen"; }
+}
+
+# The sequence of requests as "Export command" lines: the command is the first argument, or the
+# second for the exports that name the device first.
+request_sequence() {
+    python3 - "$1" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    line = line.strip()
+    if not line:
+        continue
+    request = json.loads(line)
+    args = request["args"]
+    at = 1 if request["export"] in ("MouseRGB", "MouseDPI", "MousePollingRate", "KeyboardRGB") else 0
+    command = args[at] if len(args) > at and isinstance(args[at], str) else ""
+    print(f'{request["export"]} {command}')
+PY
+}
+
+check_version() {
+    [ -n "$version" ] || return 0
+    grep -qx "veltrim: version=v$version" "$work/$1/out" ||
+        { show_run "$1"; fail "$1 did not show the version v$version"; }
+    note "$1: version text v$version read from the executable"
+}
+
+check_startup() {
+    local name=$1
+    expect_exit_zero "$name"
+    expect_screen "$name" devices
+    check_version "$name"
+    if [ -n "$expect" ]; then
+        request_sequence "$work/$name/requests.jsonl" >"$work/$name/sequence.txt"
+        if ! diff -u "$expect" "$work/$name/sequence.txt" >"$work/$name/sequence.diff"; then
+            cat "$work/$name/sequence.diff" >&2
+            fail "$name: the start-up requests differ from $expect"
+        fi
+        note "$name: $(wc -l <"$work/$name/sequence.txt") start-up requests as expected"
+    fi
+    if [ -n "$native_runtime" ]; then
+        if [ ! -x "$native_runtime/veltrim" ]; then
+            note "no native build at $native_runtime: full log comparison skipped"
+        else
+            local saved_wine=$wine
+            wine=""
+            run_program "$native_runtime" native
+            wine=$saved_wine
+            expect_exit_zero native
+            if ! diff -u "$work/native/requests.jsonl" "$work/$name/requests.jsonl" \
+                >"$work/$name/native.diff"; then
+                cat "$work/$name/native.diff" >&2
+                fail "$name: the request log differs from the native build's"
+            fi
+            note "$name: request log identical to the native build's" \
+                "($(wc -l <"$work/$name/requests.jsonl") lines, arguments and byte counts)"
+        fi
+    fi
+}
+
+# ---- screenshots (inside xvfb-run) ----
+
+# A screen that is not blank and did not change between two looks one second apart.
+capture_when_still() {
+    local target=$1 deadline=$(($(date +%s) + run_timeout)) previous=""
+    while [ "$(date +%s)" -lt "$deadline" ]; do
+        sleep 1
+        import -window root -display "$DISPLAY" "$work/shot.png" 2>/dev/null || continue
+        local colours
+        colours=$(identify -format '%k' "$work/shot.png")
+        local sum
+        sum=$(md5sum <"$work/shot.png")
+        if [ "$colours" -gt 16 ] && [ "$sum" = "$previous" ]; then
+            mkdir -p "$(dirname "$target")"
+            cp "$work/shot.png" "$target"
+            note "screenshot $target ($colours colours)"
+            return 0
+        fi
+        previous=$sum
+    done
+    return 1
+}
+
+# count_colour <png> <#rrggbb>: pixels of exactly that colour.
+count_colour() {
+    convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -precision 15 \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+
+# start_open <runtime> <name> [arguments...]: the program with the demo devices, left open.
+start_open() {
+    local dir=$1 name=$2
+    shift 2
+    local out=$work/$name
+    mkdir -p "$out/store"
+    (
+        cd "$work"
+        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS VELTRIM_QUIT_AFTER_FIRST_FRAME
+        export CORVANE_HOME=$(winpath "$out/store") CORVANE_LOG=$(winpath "$out/requests.jsonl")
+        exec "$wine" "$(executable "$dir")" "$@"
+    ) >"$out/out" 2>"$out/err" &
+    program_pid=$!
+}
+
+stop_open() {
+    kill "$program_pid" 2>/dev/null || true
+    "$wineserver" -k >/dev/null 2>&1 || true
+    wait "$program_pid" 2>/dev/null || true
+}
+
+case "$scenario" in
+    startup)
+        run_program "$runtime" startup
+        check_startup startup
+        ;;
+
+    no-profiles)
+        run_program "$runtime" no-profiles --no-profiles
+        expect_exit_zero no-profiles
+        expect_screen no-profiles devices
+        grep -F '"export":"Profile","args":["save"' "$work/no-profiles/requests.jsonl" |
+            grep -F '\"name\":\"My Profile\"' >/dev/null ||
+            fail "no-profiles: no save of \"My Profile\" in the request log"
+        grep -q 'My Profile' "$work/no-profiles/store/profiles.json" ||
+            fail "no-profiles: \"My Profile\" is not in the store"
+        note "no-profiles: \"My Profile\" saved ($(grep -c '"export":"Profile","args":\["save"' \
+            "$work/no-profiles/requests.jsonl") profile saves) and stored"
+        ;;
+
+    missing-library)
+        copy=$work/runtime
+        cp -a "$runtime" "$copy"
+        rm -f "$copy"/data/resources/corvane_lib/*
+        run_program "$copy" missing-library
+        expect_exit_zero missing-library
+        expect_screen missing-library error
+        [ ! -s "$work/missing-library/requests.jsonl" ] ||
+            fail "missing-library: requests were logged without a library"
+        if [ -n "$wine" ] && [ -n "$artifacts" ]; then
+            start_open "$copy" missing-library-open
+            captured=0
+            capture_when_still "$artifacts/wine-error-window.png" || captured=$?
+            stop_open
+            [ $captured -eq 0 ] || fail "missing-library: the error window never settled"
+        fi
+        ;;
+
+    screenshot)
+        [ -n "$wine" ] || fail "the screenshot scenario runs under wine"
+        [ -n "$artifacts" ] || fail "--artifacts is required"
+        start_open "$runtime" screenshot
+        # The start-up is over once its device writes are logged (the keyboard's lighting always).
+        deadline=$(($(date +%s) + run_timeout))
+        until grep -q '"export":"KeyboardRGB","args":\["[^"]*","set"' \
+            "$work/screenshot/requests.jsonl" 2>/dev/null; do
+            if [ "$(date +%s)" -ge "$deadline" ] || ! kill -0 "$program_pid" 2>/dev/null; then
+                stop_open
+                show_run screenshot
+                fail "screenshot: the program did not finish its start-up"
+            fi
+            sleep 1
+        done
+        captured=0
+        capture_when_still "$artifacts/wine-window.png" || captured=$?
+        stop_open
+        [ $captured -eq 0 ] || fail "screenshot: the window never settled"
+        # The window (1400 x 800) is drawn on the background colour of the screens.
+        background=$(count_colour "$artifacts/wine-window.png" '#212427')
+        note "screenshot: $background pixels of the window background #212427"
+        [ "$background" -gt 100000 ] ||
+            fail "screenshot: the window background is missing from the screenshot"
+        ;;
+
+    package)
+        [ -n "$build" ] && [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in '$build'"
+        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package") \
+            >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+        zip=$(find "$work/package" -maxdepth 1 -name 'Veltrim-*-win64.zip' | head -n 1)
+        [ -n "$zip" ] || fail "cpack made no ZIP"
+        note "package: $(basename "$zip"), $(stat -c %s "$zip") bytes"
+        mkdir -p "$work/unpacked"
+        (cd "$work/unpacked" && cmake -E tar xf "$zip")
+        top=$work/unpacked/$(basename "$zip" .zip)
+        [ -d "$top" ] || fail "the ZIP has no top folder $(basename "$zip" .zip)"
+        # The unpacked copy starts by itself, under its own display.
+        "$0" startup --runtime "$top" --work "$work/run" --wine "$wine" --wineserver "$wineserver" \
+            --prefix "$prefix" --expect "$expect" --version "$version"
+        ;;
+
+    *)
+        fail "unknown scenario $scenario"
+        ;;
+esac
+note "passed"
