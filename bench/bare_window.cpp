@@ -1,7 +1,9 @@
 // A bare Qt Widgets window of the program's first size that quits after its first frame: the
-// baseline against which the program's start-up time and memory are measured.
+// baseline against which the program's start-up time and memory are measured. With `--text` it
+// also shows one line of text, which shows what the font system alone costs.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare window"));
     window.resize(1280, 720);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--text"))) {
+        new QLabel(QStringLiteral("No devices :("), &window);
+    }
     window.winId();  // creates the native window, so its QWindow exists before the first expose
     FirstFrameQuit quitter;
     window.windowHandle()->installEventFilter(&quitter);
