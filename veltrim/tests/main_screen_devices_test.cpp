@@ -2,9 +2,11 @@
 // version text of the normal layout.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 
+#include "application/app_state.h"
 #include "presentation/main_screen.h"
 #include "screen_fixture.h"
 #include "version_reader.h"
@@ -38,6 +40,25 @@ TEST(DevicesMainScreenTest, ShowsTheBackgroundAndTheVersionText) {
     // Resized, the text keeps its place at the bottom edge.
     screen.resize(1600, 900);
     EXPECT_EQ(900 - version->geometry().bottom() - 1, 16);
+}
+
+// Runs last in this program: it empties the state's peripheral list.
+TEST(DevicesMainScreenTest, RebuildsWhenTheStateNotifies) {
+    testing::startCore(QString());
+    MainScreen screen(std::nullopt);
+    screen.resize(1400, 800);
+    screen.show();
+    ASSERT_EQ(screen.view(), MainScreen::View::devices);
+
+    // The devices went away (the list is the state's own object).
+    AppState::instance().peripherals()->clear();
+    AppState::instance().notifyListeners();
+    // The listener only asks for a rebuild; it happens on the next turn of the event loop.
+    EXPECT_EQ(screen.view(), MainScreen::View::devices);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.view(), MainScreen::View::empty);
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("emptyState")), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("normalLayout")), nullptr);
 }
 
 }  // namespace
