@@ -21,9 +21,11 @@ TEST(StartupTest, MissingLibraryShowsTheErrorTextAndNoDeviceScreen) {
 
     const std::optional<QString> errorText = initializeApplication(true);
     ASSERT_TRUE(errorText.has_value());
+    // The executable's directory, the system's separator, then the layout with forward slashes.
     const QString expectedPath =
         QString::fromStdString(orrisk::platform::executableDirectory()) +
-        QStringLiteral("/data/resources/corvane_lib/") +
+        QChar::fromLatin1(orrisk::platform::pathSeparator()) +
+        QStringLiteral("data/resources/corvane_lib/") +
         QString::fromStdString(orrisk::platform::sharedLibraryFileName("corvane"));
     EXPECT_TRUE(errorText->startsWith(QStringLiteral("Error:\n"))) << errorText->toStdString();
     EXPECT_TRUE(errorText->contains(expectedPath)) << errorText->toStdString();
