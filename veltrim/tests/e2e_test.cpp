@@ -52,8 +52,9 @@ protected:
         run.finished = process.waitForFinished(60000);
         if (!run.finished) process.kill();
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
+        // Windows text-mode output ends its lines with CR LF.
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+        run.err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
         return run;
     }
 
