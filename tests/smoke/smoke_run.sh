@@ -246,7 +246,7 @@ capture_when_still() {
         colours=$(identify -format '%k' "$work/shot.png")
         local sum
         sum=$(md5sum <"$work/shot.png")
-        if [ "$colours" -gt 16 ] && [ "$sum" = "$previous" ]; then
+        if [ "$colours" -gt 4 ] && [ "$sum" = "$previous" ]; then
             mkdir -p "$(dirname "$target")"
             cp "$work/shot.png" "$target"
             note "screenshot $target ($colours colours)"
