@@ -26,6 +26,13 @@ std::string moduleName(HMODULE module) {
     return utf8;
 }
 
+ULONG_PTR imageSize(HMODULE module) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(bytes + dos->e_lfanew);
+    return nt->OptionalHeader.SizeOfImage;
+}
+
 }  // namespace
 
 std::string captureStackTrace(int skipFrames) {
@@ -40,17 +47,14 @@ std::string captureStackTrace(int skipFrames) {
         const bool found = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                               static_cast<LPCWSTR>(frames[i]), &module) != 0;
+        const auto address = reinterpret_cast<ULONG_PTR>(frames[i]);
+        const auto base = reinterpret_cast<ULONG_PTR>(module);
+        // Past the thread's start routine the unwinder can report garbage (seen under wine):
+        // stop at the first frame that does not lie inside a loaded module's image.
+        if (!found || address < base || address - base >= imageSize(module)) break;
         char line[64];
-        if (found) {
-            const auto offset =
-                reinterpret_cast<ULONG_PTR>(frames[i]) - reinterpret_cast<ULONG_PTR>(module);
-            std::snprintf(line, sizeof line, "+0x%llx", static_cast<unsigned long long>(offset));
-            trace += "#" + std::to_string(i) + "  " + moduleName(module) + line + '\n';
-        } else {
-            std::snprintf(line, sizeof line, "0x%llx",
-                          static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(frames[i])));
-            trace += "#" + std::to_string(i) + "  " + line + '\n';
-        }
+        std::snprintf(line, sizeof line, "+0x%llx", static_cast<unsigned long long>(address - base));
+        trace += "#" + std::to_string(i) + "  " + moduleName(module) + line + '\n';
     }
     return trace;
 }
