@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what they need first.
-.PHONY: deps test run build test-dev test-asan test-mingw package-windows clean
+.PHONY: deps test run build package-windows clean
 
 deps:
 	@scripts/install-deps
