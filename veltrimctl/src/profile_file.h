@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/profile/profile.h"
+#include "lookup.h"
+
+namespace veltrimctl {
+
+// The profile file: {"format": "veltrim-profiles", "version": 1, "profiles": [...]}, each entry
+// in the model's own profile form. A reader refuses versions newer than its own.
+inline constexpr std::string_view kProfileFileFormat = "veltrim-profiles";
+inline constexpr std::int64_t kProfileFileVersion = 1;
+
+// The file's text: indented JSON ending with a line break, so that it reads well in a diff.
+std::string profileFileText(const ProfileList& profiles);
+
+// Every entry of the file, read with the model's reader. CommandError naming the first entry
+// that does not read, or what is wrong with the file as a whole.
+ProfileList readProfileFile(const std::string& text);
+
+// What importing one entry of the file does.
+struct ImportStep {
+    enum class Action { add, replace, skip };
+
+    Action action = Action::add;
+    std::shared_ptr<orrisk::Profile> entry;    // as the file holds it
+    std::shared_ptr<orrisk::Profile> profile;  // as it is to be stored; null when skipped
+    std::vector<std::string> notes;            // why the id or the name changed, or the skip
+};
+
+// Imports entries into the stored profiles: an entry keeps its id unless it is missing, already
+// used by an earlier entry, or taken by a stored profile (then the next free id, or with
+// `replace` the stored profile is replaced); names are kept unique (in any case) by a " (2)",
+// " (3)", ... suffix; locked entries are skipped and a locked stored profile is never replaced.
+std::vector<ImportStep> planImport(const ProfileList& stored, const ProfileList& entries,
+                                   bool replace);
+
+}  // namespace veltrimctl

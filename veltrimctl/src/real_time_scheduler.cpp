@@ -1,0 +1,24 @@
+#include "real_time_scheduler.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace veltrimctl {
+
+void RealTimeScheduler::schedule(std::chrono::milliseconds delay, std::function<void()> fn) {
+    const Key key{Clock::now() + std::max(delay, std::chrono::milliseconds(0)), _sequence++};
+    _queue.emplace(key, std::move(fn));
+}
+
+void RealTimeScheduler::runUntilIdle() {
+    while (!_queue.empty()) {
+        auto entry = _queue.begin();
+        std::this_thread::sleep_until(entry->first.first);
+        // Taken out before it runs: it may schedule more, or throw.
+        std::function<void()> fn = std::move(entry->second);
+        _queue.erase(entry);
+        fn();
+    }
+}
+
+}  // namespace veltrimctl

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "utils/async/scheduler.h"
+
+namespace veltrimctl {
+
+// Runs the core's delayed work (the manager's deferred device writes) on the wall clock, for a
+// program without an event loop: `runUntilIdle` sleeps until the next function is due, runs it,
+// and returns once nothing is left. Single-threaded, like everything in the core.
+class RealTimeScheduler : public orrisk::Scheduler {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void schedule(std::chrono::milliseconds delay, std::function<void()> fn) override;
+
+    // Runs every function in (due time, scheduling order), including those scheduled meanwhile.
+    // A function that throws ends the run with its error; the rest stay queued.
+    void runUntilIdle();
+
+    std::size_t pending() const { return _queue.size(); }
+
+private:
+    using Key = std::pair<Clock::time_point, std::uint64_t>;
+
+    std::uint64_t _sequence = 0;
+    std::map<Key, std::function<void()>> _queue;
+};
+
+}  // namespace veltrimctl

@@ -1,0 +1,229 @@
+#include "veltrimctl_app.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "application/peripherals_manager.h"
+#include "command_error.h"
+#include "commands.h"
+#include "real_time_scheduler.h"
+#include "utils/async/task.h"
+
+#ifndef VELTRIM_VERSION_TEXT
+#define VELTRIM_VERSION_TEXT "unknown"
+#endif
+
+namespace veltrimctl {
+
+namespace {
+
+const char* const kDescription =
+    "veltrimctl: the devices and profiles of Veltrim from a terminal and from scripts.\n"
+    "It uses the device library beside it, as the Veltrim window does.";
+
+const char* const kFooter =
+    "DEVICE is a number from \"veltrimctl list\", an id such as 258a:4401, a name or a unique "
+    "part\n"
+    "of one (any case), or a kind (mouse, keyboard, headset) when only one device is of that "
+    "kind.\n"
+    "PROFILE is a profile's id or its name.\n"
+    "Exit codes: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n"
+    "Run \"veltrimctl COMMAND --help\" for a command's options.";
+
+const char* const kSetFooter =
+    "Settings (\"veltrimctl get DEVICE\" shows each one's value and what is allowed):\n"
+    "  mouse     pr=1000  dpi=ff0000:400,00ff00:800  dpi.N=1600  dpi.N.color=00ff00\n"
+    "            mode=wave  colors=ff0000,0000ff  color.N=ff8000  speed=3  brightness=5\n"
+    "  keyboard  mode  colors  color.N  speed  brightness\n"
+    "  headset   volume=40  left_channel_volume  right_channel_volume  mute=on|off\n"
+    "            mic_volume  mic_mute=on|off\n"
+    "Stages and colour spots count from 1. A mode change comes first, and its colours, speed\n"
+    "and brightness are corrected as the window corrects them.\n"
+    "The change is recorded in the profile the window selects at start (the first unlocked one\n"
+    "by priority, marked * by \"veltrimctl profiles\"), or in --profile; never in a locked one.\n"
+    "Examples:\n"
+    "  veltrimctl set mouse dpi.2=1600\n"
+    "  veltrimctl set \"Ember Chorus\" volume=40 mic_mute=on";
+
+const char* const kImportFooter =
+    "Every profile of the file is checked before any is stored; a damaged file changes nothing.\n"
+    "A profile whose id is taken gets the next free id (or, with --replace, replaces the stored\n"
+    "one); a taken name gets a \" (2)\" suffix; locked profiles are never imported or replaced.";
+
+std::string commandLabel(const CLI::App& app) {
+    const auto chosen = app.get_subcommands();
+    return chosen.empty() ? "veltrimctl" : "veltrimctl " + chosen.front()->get_name();
+}
+
+// Failures of writes that nobody waits for (a profile's devices) are reported here and make the
+// exit code 1.
+class WriteFailures {
+public:
+    explicit WriteFailures(std::ostream& err, std::string label)
+        : _err(err), _label(std::move(label)) {
+        _previous = orrisk::setTaskErrorReporter([this](std::exception_ptr error) {
+            _failed = true;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                _err << _label << ": a device write failed: " << e.what() << '\n';
+            } catch (...) {
+                _err << _label << ": a device write failed\n";
+            }
+        });
+    }
+    ~WriteFailures() { orrisk::setTaskErrorReporter(std::move(_previous)); }
+    WriteFailures(const WriteFailures&) = delete;
+    WriteFailures& operator=(const WriteFailures&) = delete;
+
+    bool failed() const { return _failed; }
+
+private:
+    std::ostream& _err;
+    std::string _label;
+    orrisk::TaskErrorReporter _previous;
+    bool _failed = false;
+};
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    CLI::App app{kDescription, "veltrimctl"};
+    app.set_version_flag("--version", std::string("veltrimctl ") + VELTRIM_VERSION_TEXT);
+    app.require_subcommand(1);
+    app.footer(kFooter);
+
+    bool json = false;
+    std::string device;
+    std::string profile;
+    std::vector<std::string> words;
+    std::optional<std::string> recordIn;
+    std::optional<std::int64_t> priority;
+    bool replace = false;
+    std::function<orrisk::Task<void>(Output)> command;
+
+    const auto addJson = [&](CLI::App* sub) {
+        sub->add_flag("--json", json, "Print one JSON document instead of text");
+    };
+
+    auto* list = app.add_subcommand("list", "List the connected devices with their settings");
+    addJson(list);
+    list->callback([&] { command = [](Output o) { return listDevices(o); }; });
+
+    auto* get = app.add_subcommand("get", "Show a device's settings and what it allows");
+    get->add_option("DEVICE", device, "The device")->required();
+    addJson(get);
+    get->footer(
+        "With --json: the device with the configuration and the options in the model's "
+        "own JSON forms.");
+    get->callback([&] { command = [&](Output o) { return getDevice(o, device); }; });
+
+    auto* set =
+        app.add_subcommand("set", "Change a device's settings and record them in a profile");
+    set->add_option("DEVICE", device, "The device")->required();
+    set->add_option("KEY=VALUE", words, "The settings to change")->required();
+    set->add_option("--profile", recordIn, "Record the change in this profile");
+    addJson(set);
+    set->footer(kSetFooter);
+    std::vector<Assignment> assignments;
+    set->callback(
+        [&] { command = [&](Output o) { return setDevice(o, device, assignments, recordIn); }; });
+
+    auto* profiles = app.add_subcommand("profiles", "List the profiles by priority");
+    addJson(profiles);
+    profiles->callback([&] { command = [](Output o) { return listProfiles(o); }; });
+
+    auto* create =
+        app.add_subcommand("create", "Make a profile of the connected devices' current settings");
+    create->add_option("NAME", profile, "The new profile's name")->required();
+    create->add_option("--priority", priority,
+                       "Its priority (default: one above the highest; lower comes first)");
+    addJson(create);
+    create->callback(
+        [&] { command = [&](Output o) { return createProfile(o, profile, priority); }; });
+
+    auto* apply = app.add_subcommand("apply", "Set the connected devices to a profile's settings");
+    apply->add_option("PROFILE", profile, "The profile")->required();
+    addJson(apply);
+    apply->callback([&] { command = [&](Output o) { return applyProfile(o, profile); }; });
+
+    auto* remove = app.add_subcommand("delete", "Delete a profile (not the locked default)");
+    remove->add_option("PROFILE", profile, "The profile")->required();
+    addJson(remove);
+    remove->callback([&] { command = [&](Output o) { return deleteProfile(o, profile); }; });
+
+    auto* exportCommand = app.add_subcommand("export", "Write profiles to a profile file");
+    exportCommand
+        ->add_option("ARGS", words,
+                     "[PROFILE...] FILE: the profiles (default: all but "
+                     "the locked ones), then the file (- for standard output)")
+        ->required();
+    addJson(exportCommand);
+    exportCommand->callback([&] {
+        std::vector<std::string> chosen(words.begin(), words.end() - 1);
+        std::string file = words.back();
+        command = [chosen, file](Output o) { return exportProfiles(o, chosen, file); };
+    });
+
+    auto* import = app.add_subcommand("import", "Store the profiles of a profile file");
+    import->add_option("FILE", profile, "The file (- for standard input)")->required();
+    import->add_flag("--replace", replace, "Replace stored profiles that have the same id");
+    addJson(import);
+    import->footer(kImportFooter);
+    import->callback([&] { command = [&](Output o) { return importProfiles(o, profile, replace);
+};
+}  // namespace veltrimctl
+);
+
+// For the bash completion: words to offer, one a line.
+auto* complete = app.add_subcommand("__complete", "");
+complete->group("");
+std::string completeWhat;
+std::optional<std::string> completeDevice;
+complete->add_option("WHAT", completeWhat)->required();
+complete->add_option("DEVICE", completeDevice);
+complete->callback([&] {
+    command = [&](Output o) { return completionWords(o.out, completeWhat, completeDevice); };
+});
+
+std::vector<const char*> argv;
+for (const auto& argument : arguments) argv.push_back(argument.c_str());
+try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+} catch (const CLI::Success& success) {
+    return app.exit(success, out, err);
+} catch (const CLI::ParseError& error) {
+    err << commandLabel(app) << ": " << error.what() << "\nRun \"" << commandLabel(app)
+        << " --help\" for usage.\n";
+    return 2;
+}
+
+const std::string label = commandLabel(app);
+try {
+    // The settings are read before the library is: a malformed one is a bad command line.
+    if (set->parsed()) {
+        for (const auto& word : words) assignments.push_back(parseAssignment(word));
+    }
+    auto scheduler = std::make_shared<RealTimeScheduler>();
+    orrisk::setDefaultScheduler(scheduler);
+    WriteFailures writeFailures(err, label);
+    orrisk::createPeripheralsManager();
+
+    auto task = command(Output{out, json});
+    scheduler->runUntilIdle();
+    task.get();
+    out.flush();
+    return writeFailures.failed() ? 1 : 0;
+} catch (const UsageError& error) {
+    err << label << ": " << error.what() << '\n';
+    return 2;
+} catch (const std::exception& error) {
+    err << label << ": " << error.what() << '\n';
+    return 1;
+}
+}
+
+}  // namespace veltrimctl
