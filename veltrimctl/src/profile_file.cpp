@@ -112,7 +112,6 @@ std::vector<ImportStep> planImport(const ProfileList& stored, const ProfileList&
                      inQuotes((*target)->name()) + " profile's");
         } else if (target != stored.end() && replace) {
             step.action = ImportStep::Action::replace;
-            step.notes.push_back("replaces " + describeProfile(**target));
         } else if (target != stored.end()) {
             renumber("id " + std::to_string(fileId) + " is taken by " +
                      inQuotes((*target)->name()));

@@ -10,6 +10,7 @@
 #include "command_error.h"
 #include "commands.h"
 #include "real_time_scheduler.h"
+#include "text.h"
 #include "utils/async/task.h"
 
 #ifndef VELTRIM_VERSION_TEXT
@@ -52,6 +53,18 @@ const char* const kImportFooter =
     "Every profile of the file is checked before any is stored; a damaged file changes nothing.\n"
     "A profile whose id is taken gets the next free id (or, with --replace, replaces the stored\n"
     "one); a taken name gets a \" (2)\" suffix; locked profiles are never imported or replaced.";
+
+// Help with a usage line of our own, where CLI11 would describe the arguments wrongly.
+class UsageFormatter : public CLI::Formatter {
+public:
+    explicit UsageFormatter(std::string usage) : _usage(std::move(usage)) {}
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: " + _usage + "\n";
+    }
+
+private:
+    std::string _usage;
+};
 
 std::string commandLabel(const CLI::App& app) {
     const auto chosen = app.get_subcommands();
@@ -156,11 +169,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     remove->callback([&] { command = [&](Output o) { return deleteProfile(o, profile); }; });
 
     auto* exportCommand = app.add_subcommand("export", "Write profiles to a profile file");
+    // CLI11 cannot leave the last word to a positional after a list, so the list takes both.
     exportCommand
-        ->add_option("ARGS", words,
-                     "[PROFILE...] FILE: the profiles (default: all but "
-                     "the locked ones), then the file (- for standard output)")
+        ->add_option("FILE", words,
+                     "The profiles (default: all but the locked ones), then the file (- for "
+                     "standard output)")
         ->required();
+    exportCommand->formatter(
+        std::make_shared<UsageFormatter>("veltrimctl export [OPTIONS] [PROFILE...] FILE"));
     addJson(exportCommand);
     exportCommand->callback([&] {
         std::vector<std::string> chosen(words.begin(), words.end() - 1);
@@ -168,62 +184,74 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         command = [chosen, file](Output o) { return exportProfiles(o, chosen, file); };
     });
 
-    auto* import = app.add_subcommand("import", "Store the profiles of a profile file");
-    import->add_option("FILE", profile, "The file (- for standard input)")->required();
-    import->add_flag("--replace", replace, "Replace stored profiles that have the same id");
-    addJson(import);
-    import->footer(kImportFooter);
-    import->callback([&] { command = [&](Output o) { return importProfiles(o, profile, replace);
-};
-}  // namespace veltrimctl
-);
+    auto* importCommand = app.add_subcommand("import", "Store the profiles of a profile file");
+    importCommand->add_option("FILE", profile, "The file (- for standard input)")->required();
+    importCommand->add_flag("--replace", replace, "Replace stored profiles that have the same id");
+    addJson(importCommand);
+    importCommand->footer(kImportFooter);
+    importCommand->callback(
+        [&] { command = [&](Output o) { return importProfiles(o, profile, replace); }; });
 
-// For the bash completion: words to offer, one a line.
-auto* complete = app.add_subcommand("__complete", "");
-complete->group("");
-std::string completeWhat;
-std::optional<std::string> completeDevice;
-complete->add_option("WHAT", completeWhat)->required();
-complete->add_option("DEVICE", completeDevice);
-complete->callback([&] {
-    command = [&](Output o) { return completionWords(o.out, completeWhat, completeDevice); };
-});
+    // For the bash completion: words to offer, one a line.
+    auto* complete = app.add_subcommand("__complete", "");
+    complete->group("");
+    std::string completeWhat;
+    std::optional<std::string> completeDevice;
+    complete->add_option("WHAT", completeWhat)->required();
+    complete->add_option("DEVICE", completeDevice);
+    complete->callback([&] {
+        command = [&](Output o) { return completionWords(o.out, completeWhat, completeDevice); };
+    });
 
-std::vector<const char*> argv;
-for (const auto& argument : arguments) argv.push_back(argument.c_str());
-try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-} catch (const CLI::Success& success) {
-    return app.exit(success, out, err);
-} catch (const CLI::ParseError& error) {
-    err << commandLabel(app) << ": " << error.what() << "\nRun \"" << commandLabel(app)
-        << " --help\" for usage.\n";
-    return 2;
-}
-
-const std::string label = commandLabel(app);
-try {
-    // The settings are read before the library is: a malformed one is a bad command line.
-    if (set->parsed()) {
-        for (const auto& word : words) assignments.push_back(parseAssignment(word));
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Success& success) {
+        return app.exit(success, out, err);
+    } catch (const CLI::ParseError& error) {
+        // CLI11 would only say that a command is required.
+        if (app.get_subcommands().empty() &&
+            (arguments.size() < 2 || arguments[1].rfind("-", 0) != 0)) {
+            std::vector<std::string> names;
+            for (const auto* sub : app.get_subcommands({})) {
+                if (!sub->get_group().empty()) names.push_back(sub->get_name());
+            }
+            err << "veltrimctl: "
+                << (arguments.size() < 2 ? std::string("a command is required")
+                                         : "unknown command \"" + arguments[1] + "\"")
+                << "; the commands are " << joined(names)
+                << "\nRun \"veltrimctl --help\" for usage.\n";
+            return 2;
+        }
+        err << commandLabel(app) << ": " << error.what() << "\nRun \"" << commandLabel(app)
+            << " --help\" for usage.\n";
+        return 2;
     }
-    auto scheduler = std::make_shared<RealTimeScheduler>();
-    orrisk::setDefaultScheduler(scheduler);
-    WriteFailures writeFailures(err, label);
-    orrisk::createPeripheralsManager();
 
-    auto task = command(Output{out, json});
-    scheduler->runUntilIdle();
-    task.get();
-    out.flush();
-    return writeFailures.failed() ? 1 : 0;
-} catch (const UsageError& error) {
-    err << label << ": " << error.what() << '\n';
-    return 2;
-} catch (const std::exception& error) {
-    err << label << ": " << error.what() << '\n';
-    return 1;
-}
+    const std::string label = commandLabel(app);
+    try {
+        // The settings are read before the library is: a malformed one is a bad command line.
+        if (set->parsed()) {
+            for (const auto& word : words) assignments.push_back(parseAssignment(word));
+        }
+        auto scheduler = std::make_shared<RealTimeScheduler>();
+        orrisk::setDefaultScheduler(scheduler);
+        WriteFailures writeFailures(err, label);
+        orrisk::createPeripheralsManager();
+
+        auto task = command(Output{out, json});
+        scheduler->runUntilIdle();
+        task.get();
+        out.flush();
+        return writeFailures.failed() ? 1 : 0;
+    } catch (const UsageError& error) {
+        err << label << ": " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        err << label << ": " << error.what() << '\n';
+        return 1;
+    }
 }
 
 }  // namespace veltrimctl

@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "process.h"
+
+extern char** environ;
+
+namespace veltrimctl::testing {
+
+std::string readOutputFile(const std::filesystem::path& path);
+void writeInputFile(const std::filesystem::path& path, const std::string& text);
+
+ProcessResult runProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory,
+                         const std::filesystem::path& scratchDirectory, const std::string& input) {
+    const auto inPath = scratchDirectory / "stdin.txt";
+    const auto outPath = scratchDirectory / "stdout.txt";
+    const auto errPath = scratchDirectory / "stderr.txt";
+    writeInputFile(inPath, input);
+
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    // The program's path stays valid after the change of directory.
+    const std::string absoluteProgram = std::filesystem::absolute(program).string();
+    const int spawned =
+        posix_spawn(&pid, absoluteProgram.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program.string());
+
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProcessResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readOutputFile(outPath);
+    result.err = readOutputFile(errPath);
+    return result;
+}
+
+void setEnvironment(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+        unsetenv(name.c_str());
+    } else {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+}  // namespace veltrimctl::testing
