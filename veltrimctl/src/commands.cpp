@@ -408,6 +408,12 @@ orrisk::Task<void> completionWords(std::ostream& out, std::string what,
             const auto& peripheral = *(*peripherals)[i];
             out << i + 1 << '\n' << peripheral.id() << '\n' << peripheral.name() << '\n';
         }
+        for (const auto type : {orrisk::PeripheralType::mouse, orrisk::PeripheralType::keyboard,
+                                orrisk::PeripheralType::headset}) {
+            const auto count = std::count_if(peripherals->begin(), peripherals->end(),
+                                             [&](const auto& p) { return p->type() == type; });
+            if (count == 1) out << orrisk::peripheralTypeName(type) << '\n';
+        }
     } else if (what == "profiles") {
         AppState& state = AppState::instance();
         co_await state.reload(true);

@@ -78,6 +78,10 @@ struct EditCase {
     std::string expected;
 };
 
+void PrintTo(const EditCase& edit, std::ostream* os) {
+    *os << edit.name;
+}
+
 class EditTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditTest, MakesTheCheckedChangeOrNamesWhatIsAllowed) {

@@ -74,6 +74,10 @@ struct PlanCase {
     std::vector<Expected> expected;
 };
 
+void PrintTo(const PlanCase& plan, std::ostream* os) {
+    *os << plan.name;
+}
+
 class PlanImportTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanImportTest, KeepsIdsAndNamesUniqueAndTheLockedDefaultUntouched) {
