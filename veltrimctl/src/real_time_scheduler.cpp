@@ -13,7 +13,9 @@ void RealTimeScheduler::schedule(std::chrono::milliseconds delay, std::function<
 void RealTimeScheduler::runUntilIdle() {
     while (!_queue.empty()) {
         auto entry = _queue.begin();
-        std::this_thread::sleep_until(entry->first.first);
+        // Checked again: for a steady clock libstdc++ sleeps once, and on Windows that sleep can
+        // end up to a millisecond early.
+        while (Clock::now() < entry->first.first) std::this_thread::sleep_until(entry->first.first);
         // Taken out before it runs: it may schedule more, or throw.
         std::function<void()> fn = std::move(entry->second);
         _queue.erase(entry);

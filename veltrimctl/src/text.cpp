@@ -49,7 +49,12 @@ std::string valueList(const std::vector<std::int64_t>& values) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 std::string table(const std::vector<std::vector<std::string>>& rows) {
