@@ -76,9 +76,9 @@ std::string readInput(const std::string& file) {
 }
 
 // Written beside the target and renamed over it, so an export never leaves half a file.
-void writeOutput(const std::string& file, const std::string& text) {
+void writeOutput(const std::string& file, const std::string& text, std::ostream& standardOutput) {
     if (file == "-") {
-        std::cout << text << std::flush;
+        standardOutput << text << std::flush;
         return;
     }
     const auto target = pathFromUtf8(file);
@@ -327,7 +327,7 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
             }
         }
     }
-    writeOutput(file, profileFileText(chosen));
+    writeOutput(file, profileFileText(chosen), output.out);
     if (file == "-") co_return;
 
     if (output.json) {

@@ -2,8 +2,11 @@
 #include <iterator>
 
 #include "process.h"
+#include "process_platform.h"
 
 namespace veltrimctl::testing {
+
+namespace {
 
 std::string readOutputFile(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
@@ -16,8 +19,20 @@ std::string readOutputFile(const std::filesystem::path& path) {
     return result;
 }
 
-void writeInputFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+}  // namespace
+
+ProcessResult runProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory,
+                         const std::filesystem::path& scratchDirectory, const std::string& input) {
+    const StandardFiles files{scratchDirectory / "stdin.txt", scratchDirectory / "stdout.txt",
+                              scratchDirectory / "stderr.txt"};
+    std::ofstream(files.in, std::ios::binary) << input;
+    ProcessResult result;
+    result.exitCode = startAndWait(program, arguments, directory, files);
+    result.out = readOutputFile(files.out);
+    result.err = readOutputFile(files.err);
+    return result;
 }
 
 }  // namespace veltrimctl::testing

@@ -6,23 +6,14 @@
 #include <stdexcept>
 
 #include "process.h"
+#include "process_platform.h"
 
 extern char** environ;
 
 namespace veltrimctl::testing {
 
-std::string readOutputFile(const std::filesystem::path& path);
-void writeInputFile(const std::filesystem::path& path, const std::string& text);
-
-ProcessResult runProcess(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory,
-                         const std::filesystem::path& scratchDirectory, const std::string& input) {
-    const auto inPath = scratchDirectory / "stdin.txt";
-    const auto outPath = scratchDirectory / "stdout.txt";
-    const auto errPath = scratchDirectory / "stderr.txt";
-    writeInputFile(inPath, input);
-
+int startAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& directory, const StandardFiles& files) {
     std::vector<std::string> words = {program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -32,10 +23,10 @@ ProcessResult runProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 2, files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
     // The program's path stays valid after the change of directory.
@@ -47,11 +38,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
 
     int status = 0;
     waitpid(pid, &status, 0);
-    ProcessResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readOutputFile(outPath);
-    result.err = readOutputFile(errPath);
-    return result;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void setEnvironment(const std::string& name, const std::string& value) {

@@ -3,18 +3,16 @@
 #include <stdexcept>
 
 #include "process.h"
+#include "process_platform.h"
 
 namespace veltrimctl::testing {
-
-std::string readOutputFile(const std::filesystem::path& path);
-void writeInputFile(const std::filesystem::path& path, const std::string& text);
 
 namespace {
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
     std::wstring result(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                         size);
@@ -52,24 +50,17 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD creati
 
 }  // namespace
 
-ProcessResult runProcess(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory,
-                         const std::filesystem::path& scratchDirectory, const std::string& input) {
-    const auto inPath = scratchDirectory / "stdin.txt";
-    const auto outPath = scratchDirectory / "stdout.txt";
-    const auto errPath = scratchDirectory / "stderr.txt";
-    writeInputFile(inPath, input);
-
+int startAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& directory, const StandardFiles& files) {
     std::wstring commandLine = quotedArgument(program.wstring());
     for (const auto& argument : arguments) commandLine += L" " + quotedArgument(wide(argument));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable(inPath, GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdInput = inheritable(files.in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(files.err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
@@ -84,11 +75,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    ProcessResult result;
-    result.exitCode = static_cast<int>(exitCode);
-    result.out = readOutputFile(outPath);
-    result.err = readOutputFile(errPath);
-    return result;
+    return static_cast<int>(exitCode);
 }
 
 void setEnvironment(const std::string& name, const std::string& value) {
