@@ -351,6 +351,23 @@ TEST_F(VeltrimctlTest, ImportOfATakenIdGetsTheNextIdUnlessItReplaces) {
     EXPECT_EQ(profiles["profiles"].size(), 3u);
 }
 
+TEST_F(VeltrimctlTest, ALibraryThatRefusesToStoreOrDeleteIsAFailure) {
+    expectDone({"create", "Gaming"});
+    expectDone({"export", "gaming.json"});
+    setEnvironment("CORVANE_FAULTS", "Profile:save=flag_false,Profile:delete=flag_false");
+
+    const ProcessResult created = run({"create", "Work"});
+    EXPECT_EQ(created.exitCode, 1);
+    EXPECT_THAT(created.err, HasSubstr("the device library did not store the profile \"Work\""));
+    const ProcessResult imported = run({"import", "gaming.json"});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_THAT(imported.out, HasSubstr("  failed \"Gaming (2)\""));
+    EXPECT_THAT(imported.err, HasSubstr("did not store \"Gaming (2)\""));
+    const ProcessResult deleted = run({"delete", "Gaming"});
+    EXPECT_EQ(deleted.exitCode, 1);
+    EXPECT_THAT(deleted.err, HasSubstr("did not delete profile \"Gaming\" (id 1)"));
+}
+
 TEST_F(VeltrimctlTest, ApplySetsTheCoveredDevicesBeforeItExits) {
     expectDone({"create", "Quiet"});
     expectDone({"set", "headset", "volume=10"});
