@@ -340,11 +340,12 @@ case "$scenario" in
         capture_when_still "$artifacts/wine-window.png" || captured=$?
         stop_open
         [ $captured -eq 0 ] || fail "screenshot: the window never settled"
-        # The window (1400 x 800) is drawn on the background colour of the screens.
-        background=$(count_colour "$artifacts/wine-window.png" '#212427')
-        note "screenshot: $background pixels of the window background #212427"
-        [ "$background" -gt 100000 ] ||
-            fail "screenshot: the window background is missing from the screenshot"
+        # The normal layout is drawn: the selected row of the peripherals menu alone is a
+        # 224 x 56 accent bar (the refresh icon and the window buttons add a little more).
+        accent=$(count_colour "$artifacts/wine-window.png" '#ed2738')
+        note "screenshot: $accent pixels of the accent colour #ed2738"
+        [ "$accent" -gt 10000 ] ||
+            fail "screenshot: the normal layout (its accent selection) is missing from the screenshot"
         ;;
 
     package)
