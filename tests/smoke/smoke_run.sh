@@ -15,6 +15,12 @@
 #   screenshot       the window under wine, left open until the start-up writes are done and the
 #                    screen is still, captured to --artifacts/wine-window.png
 #   package          cpack --config DIR/CPackConfig.cmake, unpack the ZIP, then `startup` in it
+#   installer        cpack the installer; its version information equals the executable's; its first
+#                    page under wine (--artifacts/wine-installer.png); silent install for the
+#                    current user, `startup` of the installed program with the default store, silent
+#                    upgrade over it, silent uninstall; then the same for all users (/AllUsers).
+#                    Checks the files laid down, the registration, the Start-menu shortcut, that
+#                    uninstalling leaves only what the user added, and the store untouched
 #
 # Options:
 #   --wine PATH              run veltrim.exe with this wine64 (otherwise the native veltrim)
@@ -28,7 +34,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p' >&2
     exit 2
 }
 
@@ -79,8 +85,9 @@ if [ -n "$wine" ]; then
     [ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
     [ -n "$prefix" ] || fail "--prefix is required with --wine"
     export WINEPREFIX=$prefix WINEDEBUG=-all
-    # No Mono or Gecko installer prompts while the prefix is made.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installer prompts while the prefix is made; no menu entries on the host for
+    # the shortcuts that installers create.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     # The layout must hold every DLL itself: nothing from the build's search paths.
     unset WINEPATH
 fi
@@ -126,8 +133,10 @@ executable() {
 }
 
 # run_program <runtime> <name> [arguments...]: starts the program with the stand-in library's
-# demo devices and a store of its own (work/<name>/store), quitting after the first frame.
+# demo devices and a store of its own (work/<name>/store; the library's default store when
+# own_store=0), quitting after the first frame.
 # Leaves work/<name>/{out,err,requests.jsonl} and the exit status in $status.
+own_store=1
 run_program() {
     local dir=$1 name=$2
     shift 2
@@ -146,8 +155,9 @@ run_program() {
     status=0
     (
         cd "$work"
-        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS
-        export CORVANE_HOME=$home CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
+        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS CORVANE_HOME
+        [ "$own_store" -eq 0 ] || export CORVANE_HOME=$home
+        export CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
         if [ -n "$wine" ]; then
             exec timeout "$run_timeout" "$wine" "$exe" "$@"
         else
@@ -349,7 +359,7 @@ case "$scenario" in
 
     package)
         [ -n "$build" ] && [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in '$build'"
-        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package") \
+        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package") \
             >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
         zip=$(find "$work/package" -maxdepth 1 -name 'Veltrim-*-win64.zip' | head -n 1)
         [ -n "$zip" ] || fail "cpack made no ZIP"
