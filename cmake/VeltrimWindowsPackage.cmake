@@ -150,6 +150,30 @@ if(NOT _legal MATCHES "\"LegalCopyright\", \"([^\"]+)\"")
   message(FATAL_ERROR "No LegalCopyright in host/resources/veltrim.rc.in")
 endif()
 set(CPACK_VELTRIM_LEGAL_COPYRIGHT "${CMAKE_MATCH_1}")
+# The side picture of the welcome and finish pages: the program's icon on the screens' background
+# colour, drawn from the icon's source (NSIS's own picture when the tools are missing).
+find_program(VELTRIM_RSVG_CONVERT rsvg-convert)
+find_program(VELTRIM_IMAGEMAGICK_CONVERT convert)
+set(_icon_svg "${CMAKE_SOURCE_DIR}/host/resources/veltrim_icon.svg")
+set(_side_bitmap "${CMAKE_BINARY_DIR}/installer/side.bmp")
+set(CPACK_VELTRIM_SIDE_BITMAP "")
+if(VELTRIM_RSVG_CONVERT AND VELTRIM_IMAGEMAGICK_CONVERT)
+  if(NOT EXISTS "${_side_bitmap}" OR "${_icon_svg}" IS_NEWER_THAN "${_side_bitmap}")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/installer")
+    # 164 x 314 is the page's picture area at 96 DPI.
+    execute_process(
+      COMMAND "${VELTRIM_RSVG_CONVERT}" -w 112 -h 112 "${_icon_svg}" -o "${CMAKE_BINARY_DIR}/installer/icon.png"
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+      COMMAND "${VELTRIM_IMAGEMAGICK_CONVERT}" -size 164x314 "xc:#212427"
+              "${CMAKE_BINARY_DIR}/installer/icon.png" -geometry +26+48 -composite
+              -type truecolor "BMP3:${_side_bitmap}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  set(CPACK_VELTRIM_SIDE_BITMAP "${_side_bitmap}")
+else()
+  message(STATUS "rsvg-convert or convert missing: the installer shows NSIS's own side picture")
+endif()
 # Settings per package (the installer's file name), read by cpack for each generator.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/VeltrimCPackOptions.cmake")
 include(CPack)
