@@ -17,8 +17,9 @@
 #   package          cpack --config DIR/CPackConfig.cmake, unpack the ZIP, then `startup` in it
 #   installer        cpack the installer; its version information equals the executable's; its first
 #                    page under wine (--artifacts/wine-installer.png); silent install for the
-#                    current user, `startup` of the installed program with the default store, silent
-#                    upgrade over it, silent uninstall; then the same for all users (/AllUsers).
+#                    current user, `startup` of the installed program with the default store, an
+#                    upgrade refused while it runs, silent upgrade over it, silent uninstall; then
+#                    install and uninstall for all users (/AllUsers).
 #                    Checks the files laid down, the registration, the Start-menu shortcut, that
 #                    uninstalling leaves only what the user added, and the store untouched
 #
@@ -538,6 +539,24 @@ case "$scenario" in
         check_startup installed
         [ -d "$store" ] || fail "the program made no store in $store"
         store_sums >"$work/store-before.txt"
+
+        # While the program runs (its files are in use), an upgrade is refused and changes nothing.
+        start_open "$programs" running
+        deadline=$(($(date +%s) + run_timeout))
+        until [ -s "$work/running/requests.jsonl" ]; do
+            if [ "$(date +%s)" -ge "$deadline" ] || ! kill -0 "$program_pid" 2>/dev/null; then
+                stop_open
+                show_run running
+                fail "running: the installed program did not start"
+            fi
+            sleep 1
+        done
+        run_windows upgrade-while-running "$setup" /S
+        stop_open
+        [ "$status" -eq 2 ] ||
+            fail "an upgrade while the program runs ended with exit code $status, expected 2"
+        check_laid_down "$programs"
+        note "upgrade while the program runs: refused, nothing changed"
 
         # Upgrade over it: damaged program files are replaced, the user's files stay.
         printf 'damaged' >"$programs/data/app.dll"
