@@ -19,12 +19,13 @@ test: deps
 	cmake --build --preset mingw
 	ctest --preset mingw
 
-# The Windows ZIP: veltrim.exe with Qt, the MinGW runtime, the module, the assets and corvane.dll.
+# The Windows packages, a ZIP and an installer (Veltrim-<version>-win64-setup.exe): veltrim.exe with
+# Qt, the MinGW runtime, the module, the assets and corvane.dll.
 package-windows: deps
 	cmake --preset mingw
 	cmake --build --preset mingw --target veltrim_windows_runtime
 	cpack --config build/mingw/CPackConfig.cmake
-	@ls -l build/mingw/package/*.zip
+	@ls -l build/mingw/package/*.zip build/mingw/package/*-setup.exe
 
 run: build
 	build/dev/runtime/veltrim

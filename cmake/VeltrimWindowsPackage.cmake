@@ -1,11 +1,15 @@
-# The Windows runtime layout and its ZIP package.
+# The Windows runtime layout and its packages: a ZIP and an installer.
 #
 # The build puts beside veltrim.exe everything it needs on a machine that has nothing installed:
 # Qt's DLLs, the platform and style plug-ins and the MinGW runtime DLLs. <build>/runtime is then
-# exactly what the ZIP holds, so the smoke runs under wine start the same files a user unpacks.
+# exactly what the ZIP and the installer hold (one set of install rules serves both), so the smoke
+# runs under wine start the same files a user unpacks or installs.
 #
 #   cmake --build <build> --target veltrim_windows_runtime   the layout in <build>/runtime
-#   cpack --config <build>/CPackConfig.cmake                  <build>/package/Veltrim-<version>-win64.zip
+#   cpack --config <build>/CPackConfig.cmake                  both packages in <build>/package:
+#     Veltrim-<version>-win64.zip        unpack anywhere and start veltrim.exe
+#     Veltrim-<version>-win64-setup.exe  64-bit NSIS installer (cmake/NSIS.template.in), makensis
+#   cpack --config <build>/CPackConfig.cmake -G ZIP           one of them (-G NSIS: the installer)
 #
 # Included from the top-level CMakeLists.txt after the targets exist; does nothing elsewhere.
 if(NOT (WIN32 AND VELTRIM_BUILD_QT AND TARGET veltrim))
@@ -117,8 +121,8 @@ if(CMAKE_STRIP)
   ]] COMPONENT ${_component})
 endif()
 
-# ---- CPack: one ZIP whose top folder a user unpacks and starts veltrim.exe in ----
-set(CPACK_GENERATOR ZIP)
+# ---- CPack: a ZIP whose top folder a user unpacks and starts veltrim.exe in, and an installer ----
+set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME "Veltrim")
 set(CPACK_PACKAGE_VENDOR "Orrisk")
 set(CPACK_PACKAGE_VERSION "${VELTRIM_VERSION_TEXT}")
@@ -129,4 +133,47 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 # Only the runtime component: rules that other folders (or GoogleTest) add stay out of the ZIP.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${_component};/")
+
+# The installer: CPack fills this folder's NSIS.template.in (per-user or all-users install, Start-menu
+# shortcut, registered uninstaller, upgrade through the earlier copy's uninstaller) with the file
+# lists of the same install rules. Its version information is the executable's: the numeric
+# version, the version text and the legal notice of host/resources/veltrim.rc.in.
+set(CPACK_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+set(CPACK_VELTRIM_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(CPACK_PACKAGE_VERSION_MAJOR "${PROJECT_VERSION_MAJOR}")
+set(CPACK_PACKAGE_VERSION_MINOR "${PROJECT_VERSION_MINOR}")
+set(CPACK_PACKAGE_VERSION_PATCH "${PROJECT_VERSION_PATCH}")
+set(CPACK_VELTRIM_ICON "${CMAKE_SOURCE_DIR}/host/resources/veltrim.ico")
+file(STRINGS "${CMAKE_SOURCE_DIR}/host/resources/veltrim.rc.in" _legal REGEX "\"LegalCopyright\"")
+if(NOT _legal MATCHES "\"LegalCopyright\", \"([^\"]+)\"")
+  message(FATAL_ERROR "No LegalCopyright in host/resources/veltrim.rc.in")
+endif()
+set(CPACK_VELTRIM_LEGAL_COPYRIGHT "${CMAKE_MATCH_1}")
+# The side picture of the welcome and finish pages: the program's icon on the screens' background
+# colour, drawn from the icon's source (NSIS's own picture when the tools are missing).
+find_program(VELTRIM_RSVG_CONVERT rsvg-convert)
+find_program(VELTRIM_IMAGEMAGICK_CONVERT convert)
+set(_icon_svg "${CMAKE_SOURCE_DIR}/host/resources/veltrim_icon.svg")
+set(_side_bitmap "${CMAKE_BINARY_DIR}/installer/side.bmp")
+set(CPACK_VELTRIM_SIDE_BITMAP "")
+if(VELTRIM_RSVG_CONVERT AND VELTRIM_IMAGEMAGICK_CONVERT)
+  if(NOT EXISTS "${_side_bitmap}" OR "${_icon_svg}" IS_NEWER_THAN "${_side_bitmap}")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/installer")
+    # 164 x 314 is the page's picture area at 96 DPI.
+    execute_process(
+      COMMAND "${VELTRIM_RSVG_CONVERT}" -w 112 -h 112 "${_icon_svg}" -o "${CMAKE_BINARY_DIR}/installer/icon.png"
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+      COMMAND "${VELTRIM_IMAGEMAGICK_CONVERT}" -size 164x314 "xc:#212427"
+              "${CMAKE_BINARY_DIR}/installer/icon.png" -geometry +26+48 -composite
+              -type truecolor "BMP3:${_side_bitmap}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  set(CPACK_VELTRIM_SIDE_BITMAP "${_side_bitmap}")
+else()
+  message(STATUS "rsvg-convert or convert missing: the installer shows NSIS's own side picture")
+endif()
+# Settings per package (the installer's file name), read by cpack for each generator.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/VeltrimCPackOptions.cmake")
 include(CPack)

@@ -63,7 +63,9 @@ const char* viewName(MainScreen::View view) {
 // For smoke tests and start-up benchmarks: ends the program once nothing is left to write.
 void quitWhenIdle(Session& session) {
     auto quit = [&session] {
-        std::printf("veltrim: screen=%s\n", viewName(session.app->mainScreen()->view()));
+        MainScreen* screen = session.app->mainScreen();
+        std::printf("veltrim: screen=%s\n", viewName(screen->view()));
+        std::printf("veltrim: profiles-menu=%s\n", screen->profilesMenu() ? "shown" : "hidden");
         std::printf("veltrim: version=%s\n",
                     qUtf8Printable(VersionReader::versionText().value_or(QString())));
         std::fflush(stdout);

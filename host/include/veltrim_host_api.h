@@ -79,8 +79,10 @@ typedef struct VeltrimFrameKitEntries {
        allowed again. The host starts with the window visible. */
     void (*setAllowShow)(uint8_t allow);
     /* Minimum size of the whole window in pixels at 96 DPI; Qt scales it by the DPI of the screen
-       the window is on, so it follows the window across screens. A smaller window is enlarged at
-       once. A value <= 0 removes the limit in that direction. */
+       the window is on, so it follows the window across screens. As on Windows, it takes effect
+       at the next resize: a smaller window is not enlarged now (a window that already meets it
+       gets it at once). It is bounded by the work area of the window's screen. A value <= 0
+       removes the limit in that direction. */
     void (*setMinimumSize)(int32_t width, int32_t height);
     /* Maximum size, the same form; a value <= 0 removes the limit in that direction. */
     void (*setMaximumSize)(int32_t width, int32_t height);
@@ -116,7 +118,8 @@ typedef struct VeltrimFrameKit {
        and deletes the content that it replaces. Null removes (and deletes) the current content. */
     void (*setContent)(void* widget);
     /* Resizes the window to width x height PHYSICAL pixels, keeping its position; applied at once
-       (the minimum and maximum sizes still hold). */
+       (the minimum and maximum sizes still hold). The window never gets larger than the work area
+       of its screen, and is moved into it when it would run over its edges. */
     void (*setSize)(int32_t width, int32_t height);
     /* Runs fn(context) once, after the window's content has drawn its first frame: the kit first
        allows the window to be shown (as setAllowShow(1)), then calls fn. Called after the first

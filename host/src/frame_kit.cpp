@@ -31,7 +31,9 @@ void setAllowShow(std::uint8_t allow) {
 }
 
 void setMinimumSize(std::int32_t width, std::int32_t height) {
-    if (auto* w = window()) w->setMinimumSize(minimumOrNone(width), minimumOrNone(height));
+    if (auto* w = window()) {
+        w->setMinimumSizeFromNextResize(QSize(minimumOrNone(width), minimumOrNone(height)));
+    }
 }
 
 void setMaximumSize(std::int32_t width, std::int32_t height) {

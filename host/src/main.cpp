@@ -43,7 +43,9 @@ QRect initialGeometry() {
     const QScreen* origin = screenAtOrPrimary(kInitialOrigin);
     const QScreen* target = screenAtOrPrimary(QCursor::pos());
     const QSize physical = scaledSize(kInitialSizeAt96Dpi, origin->devicePixelRatio());
-    const QSize logical = physicalToLogical(physical, target->devicePixelRatio());
+    // Never larger than the work area (1280 x 720 at 150 % on a 1920 x 1080 screen with a taskbar).
+    const QSize logical = physicalToLogical(physical, target->devicePixelRatio())
+                              .boundedTo(target->availableGeometry().size());
     return {centredTopLeft(target->availableGeometry(), logical), logical};
 }
 

@@ -4,6 +4,7 @@
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -59,8 +60,43 @@ void MainWindow::setContent(QWidget* content) {
     }
 }
 
+QRect MainWindow::workArea() const {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
 void MainWindow::resizePhysical(QSize physical) {
-    resize(physicalToLogical(physical, devicePixelRatioF()));
+    QRect target(pos(), physicalToLogical(physical, devicePixelRatioF()));
+    if (const QRect area = workArea(); area.isValid()) target = fittedInWorkArea(area, target);
+    _resizingProgrammatically = true;
+    if (target.topLeft() != pos()) move(target.topLeft());
+    resize(target.size());
+    _resizingProgrammatically = false;
+}
+
+void MainWindow::setMinimumSizeFromNextResize(QSize minimum) {
+    _pendingMinimum = minimum;
+    _hasPendingMinimum = true;
+    // A limit that the window already meets changes nothing now: it may take effect at once.
+    if (size().expandedTo(minimum) == size()) applyPendingMinimum();
+}
+
+void MainWindow::applyPendingMinimum() {
+    if (!_hasPendingMinimum) return;
+    _hasPendingMinimum = false;
+    QSize minimum = _pendingMinimum;
+    if (const QRect area = workArea(); area.isValid()) minimum = minimum.boundedTo(area.size());
+    setMinimumSize(minimum);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window system resized the window (the user, maximise or restore): the limit holds from
+    // now on. Deferred: changing the limit inside the resize would resize again at once.
+    if (_hasPendingMinimum && !_resizingProgrammatically) {
+        QMetaObject::invokeMethod(this, &MainWindow::applyPendingMinimum, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::startMove() {
@@ -138,6 +174,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             if (mouse->button() != Qt::LeftButton || !canResizeFromEdges()) break;
             const Qt::Edges edges =
                 resizeEdgesAt(mouse->position().toPoint(), window->size(), kResizeMargin);
+            // The user starts resizing: a deferred minimum size holds from here on.
+            if (edges) applyPendingMinimum();
             // Swallow the press only when the window system took over the resize.
             if (edges && window->startSystemResize(edges)) {
                 showEdgeCursor({});

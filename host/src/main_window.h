@@ -25,8 +25,15 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return _content; }
 
-    // Resizes to `physical` device pixels on the window's current screen, keeping the position.
+    // Resizes to `physical` device pixels on the window's current screen, keeping the position
+    // unless that would take the window out of the screen's work area; never larger than it.
     void resizePhysical(QSize physical);
+
+    // The minimum size (logical pixels) as Windows applies one: from the next resize on, never
+    // by enlarging the window now. It is bounded by the work area of the window's screen, so
+    // that at a large display scale the window still fits. An empty size removes the limit.
+    void setMinimumSizeFromNextResize(QSize minimum);
+    QSize pendingMinimumSize() const { return _pendingMinimum; }
 
     void startMove();
     void toggleMaximize();
@@ -43,11 +50,14 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool canResizeFromEdges() const;
     void showEdgeCursor(Qt::Edges edges);
     void onFirstFrame();
+    QRect workArea() const;
+    void applyPendingMinimum();
 
     QVBoxLayout* _layout;
     QPointer<QWidget> _content;
@@ -55,6 +65,9 @@ private:
     bool _firstFrameQueued = false;
     std::vector<std::function<void()>> _afterFirstFrame;
     bool _edgeCursorShown = false;
+    QSize _pendingMinimum;
+    bool _hasPendingMinimum = false;
+    bool _resizingProgrammatically = false;
 };
 
 }  // namespace veltrim::host

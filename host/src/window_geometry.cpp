@@ -34,6 +34,14 @@ QPoint centredTopLeft(const QRect& workArea, QSize size) {
     return {std::max(x, workArea.x()), std::max(y, workArea.y())};
 }
 
+QRect fittedInWorkArea(const QRect& workArea, const QRect& geometry) {
+    const QSize size = geometry.size().boundedTo(workArea.size());
+    const int x = std::clamp(geometry.x(), workArea.x(), workArea.x() + workArea.width() - size.width());
+    const int y =
+        std::clamp(geometry.y(), workArea.y(), workArea.y() + workArea.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
 Qt::Edges resizeEdgesAt(QPoint position, QSize windowSize, int margin) {
     const int x = position.x();
     const int y = position.y();

@@ -30,6 +30,10 @@ QSize physicalToLogical(QSize physical, qreal devicePixelRatio);
 // top-left corner inside it, so its title strip stays reachable.
 QPoint centredTopLeft(const QRect& workArea, QSize size);
 
+// `geometry` made to fit `workArea`: the size bounded by the work area's, the position moved just
+// enough to bring the whole window inside. A window never opens larger than its screen's work area.
+QRect fittedInWorkArea(const QRect& workArea, const QRect& geometry);
+
 // Edges that a press at `position` (window coordinates) resizes, for a window of `windowSize`;
 // none when the point is farther than `margin` from every edge or outside the window.
 Qt::Edges resizeEdgesAt(QPoint position, QSize windowSize, int margin);

@@ -1,6 +1,7 @@
 // The frame kit's record against a real (offscreen) main window, in process.
 
 #include "frame_kit.h"
+#include "window_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 #include <memory>
 #include <vector>
@@ -138,6 +140,31 @@ TEST_F(FrameKitTest, WindowOperationsMaximiseRestoreAndClose) {
     operations.close();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(_window->isVisible());
+}
+
+// At a display scale above 100 % (ctest runs this suite again with QT_SCALE_FACTOR=1.5 on a
+// larger screen), the size is physical and the minimum does not enlarge the window until the
+// next resize; neither ever exceeds the work area.
+TEST_F(FrameKitTest, SizeIsPhysicalAndTheMinimumWaitsForTheNextResize) {
+    const qreal ratio = _window->devicePixelRatioF();
+    const QRect area = _window->screen()->availableGeometry();
+    const QSize sized = physicalToLogical({1400, 800}, ratio).boundedTo(area.size());
+
+    kit().setSize(1400, 800);
+    EXPECT_EQ(_window->size(), sized) << "ratio " << ratio;
+    EXPECT_TRUE(area.contains(_window->geometry()));
+
+    kit().entries->setMinimumSize(1400, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(_window->size(), sized) << "the minimum must not enlarge the window now";
+
+    // The next resize (here as the end of the user's drag) brings the limit in.
+    _window->resize(sized - QSize(10, 10));
+    QCoreApplication::processEvents();
+    const QSize limit = QSize(1400, 800).boundedTo(area.size());
+    EXPECT_EQ(_window->minimumSize(), limit);
+    EXPECT_EQ(_window->size(), sized.expandedTo(limit));
+    EXPECT_TRUE(area.contains(_window->geometry()));
 }
 
 Qt::CursorShape cursorAfterMoveTo(QWindow* window, QPoint position) {

@@ -52,7 +52,17 @@ protected:
                   const std::map<QString, QString>& extraEnvironment = {}) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A screen larger than the window: the window never opens larger than its work area, and
+        // the offscreen platform's own screen is 800 x 800.
+        const QString screens = _dir.filePath(QStringLiteral("screens.json"));
+        QFile config(screens);
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens":[{"name":"test","x":0,"y":0,"width":1920,"height":1080,)"
+                         R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            config.close();
+        }
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral("offscreen:configfile=") + screens);
         const QString logPath = _dir.filePath(QStringLiteral("fake_app.log"));
         QFile::remove(logPath);
         environment.insert(QStringLiteral("VELTRIM_FAKE_APP_LOG"), logPath);

@@ -46,6 +46,18 @@ TEST(WindowGeometryTest, CentresInTheWorkAreaAndKeepsAnOversizedWindowReachable)
     EXPECT_EQ(centredTopLeft(QRect(100, 0, 1920, 600), {1280, 720}), QPoint(420, 0));
 }
 
+TEST(WindowGeometryTest, FitsTheWindowIntoTheWorkArea) {
+    const QRect workArea(0, 0, 1280, 690);  // 1920 x 1080 at 150 %, less the taskbar
+    // Fits already: unchanged.
+    EXPECT_EQ(fittedInWorkArea(workArea, QRect(100, 50, 933, 533)), QRect(100, 50, 933, 533));
+    // Too large: bounded by the work area and moved into it.
+    EXPECT_EQ(fittedInWorkArea(workArea, QRect(100, 50, 1400, 800)), QRect(0, 0, 1280, 690));
+    // Fits in size but runs over the right and bottom edges: moved back in.
+    EXPECT_EQ(fittedInWorkArea(workArea, QRect(600, 400, 933, 533)), QRect(347, 157, 933, 533));
+    EXPECT_EQ(fittedInWorkArea(QRect(1920, 40, 2560, 1400), QRect(1800, 0, 1400, 800)),
+              QRect(1920, 40, 1400, 800));
+}
+
 struct EdgeCase {
     QPoint point;
     Qt::Edges edges;

@@ -15,6 +15,13 @@
 #   screenshot       the window under wine, left open until the start-up writes are done and the
 #                    screen is still, captured to --artifacts/wine-window.png
 #   package          cpack --config DIR/CPackConfig.cmake, unpack the ZIP, then `startup` in it
+#   installer        cpack the installer; its version information equals the executable's; its first
+#                    page under wine (--artifacts/wine-installer.png); silent install for the
+#                    current user, `startup` of the installed program with the default store, an
+#                    upgrade refused while it runs, silent upgrade over it, silent uninstall; then
+#                    install and uninstall for all users (/AllUsers).
+#                    Checks the files laid down, the registration, the Start-menu shortcut, that
+#                    uninstalling leaves only what the user added, and the store untouched
 #
 # Options:
 #   --wine PATH              run veltrim.exe with this wine64 (otherwise the native veltrim)
@@ -24,11 +31,11 @@
 #   --version TEXT           expected product version, e.g. 2.6.0-beta.0
 #   --native-runtime DIR     native runtime layout to compare the full request log with
 #   --artifacts DIR          where screenshots go
-#   --build DIR              build tree holding CPackConfig.cmake (package)
+#   --build DIR              build tree holding CPackConfig.cmake (package, installer)
 set -euo pipefail
 
 usage() {
-    sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p' >&2
     exit 2
 }
 
@@ -79,8 +86,9 @@ if [ -n "$wine" ]; then
     [ -n "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
     [ -n "$prefix" ] || fail "--prefix is required with --wine"
     export WINEPREFIX=$prefix WINEDEBUG=-all
-    # No Mono or Gecko installer prompts while the prefix is made.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installer prompts while the prefix is made; no menu entries on the host for
+    # the shortcuts that installers create.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     # The layout must hold every DLL itself: nothing from the build's search paths.
     unset WINEPATH
 fi
@@ -126,8 +134,10 @@ executable() {
 }
 
 # run_program <runtime> <name> [arguments...]: starts the program with the stand-in library's
-# demo devices and a store of its own (work/<name>/store), quitting after the first frame.
+# demo devices and a store of its own (work/<name>/store; the library's default store when
+# own_store=0), quitting after the first frame.
 # Leaves work/<name>/{out,err,requests.jsonl} and the exit status in $status.
+own_store=1
 run_program() {
     local dir=$1 name=$2
     shift 2
@@ -146,8 +156,9 @@ run_program() {
     status=0
     (
         cd "$work"
-        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS
-        export CORVANE_HOME=$home CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
+        unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS CORVANE_HOME
+        [ "$own_store" -eq 0 ] || export CORVANE_HOME=$home
+        export CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
         if [ -n "$wine" ]; then
             exec timeout "$run_timeout" "$wine" "$exe" "$@"
         else
@@ -284,6 +295,105 @@ stop_open() {
     wait "$program_pid" 2>/dev/null || true
 }
 
+# ---- the installer (inside xvfb-run) ----
+
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrim'
+
+# Windows path of a path on the prefix's drive C.
+prefix_winpath() {
+    local path=${1#"$prefix/drive_c"}
+    printf 'C:%s' "${path//\//\\}"
+}
+
+# run_windows <name> <program> [arguments...]: a Windows program under wine, its output in
+# work/<name>.log and its exit code in $status.
+run_windows() {
+    local name=$1
+    shift
+    status=0
+    (cd "$work" && exec timeout "$run_timeout" "$wine" "$@") >"$work/$name.log" 2>&1 || status=$?
+    note "$name: exit code $status"
+}
+
+# Every wine process ended: the uninstaller hands over to a copy of itself and returns at once.
+wait_for_wine() {
+    timeout "$run_timeout" "$wineserver" -w || fail "wine processes still running after ${run_timeout} s"
+}
+
+# check_laid_down <folder> [files the user added...]: the folder holds the package's files byte
+# for byte, the uninstaller, the files named, and nothing else.
+check_laid_down() {
+    local dir=$1
+    shift
+    (cd "$staged" && find . -type f && printf './%s\n' Uninstall.exe "$@") | sort >"$work/expected-files.txt"
+    (cd "$dir" && find . -type f) | sort >"$work/installed-files.txt"
+    diff -u "$work/expected-files.txt" "$work/installed-files.txt" >&2 ||
+        fail "the files in $dir differ from the package's (- missing, + extra)"
+    local file
+    while IFS= read -r file; do
+        cmp -s "$staged/$file" "$dir/$file" || fail "$dir/$file differs from the package's copy"
+    done < <(cd "$staged" && find . -type f)
+}
+
+# check_registration <HKCU|HKLM> <folder>: the uninstaller is registered for that copy, and only
+# under that root.
+check_registration() {
+    local root=$1 dir other=HKLM
+    dir=$(prefix_winpath "$2")
+    [ "$root" = HKCU ] || other=HKCU
+    "$wine" reg query "$root\\$uninstall_key" 2>/dev/null | tr -d '\r' >"$work/registration.txt" ||
+        fail "no uninstall entry $root\\$uninstall_key"
+    local name value
+    while IFS='|' read -r name value; do
+        grep -qxF "    $name    REG_SZ    $value" "$work/registration.txt" ||
+            { cat "$work/registration.txt" >&2; fail "$root\\$uninstall_key: $name is not '$value'"; }
+    done <<EOF
+DisplayName|Veltrim
+DisplayVersion|$version
+Publisher|Orrisk
+DisplayIcon|$dir\\veltrim.exe,0
+InstallLocation|$dir
+UninstallString|"$dir\\Uninstall.exe"
+QuietUninstallString|"$dir\\Uninstall.exe" /S
+EOF
+    if "$wine" reg query "$other\\$uninstall_key" >/dev/null 2>&1; then
+        fail "an uninstall entry under $other as well"
+    fi
+}
+
+# check_shortcut <Start-menu Programs folder> <folder>: Veltrim.lnk starts that copy's veltrim.exe.
+check_shortcut() {
+    local link="$1/Veltrim.lnk" target
+    target="$(prefix_winpath "$2")\\veltrim.exe"
+    [ -f "$link" ] || fail "no Start-menu shortcut $link"
+    strings -a "$link" | grep -qF "$target" || fail "$link does not start $target"
+}
+
+# check_removed <folder> <Start-menu Programs folder> [files the user added...]: after uninstalling,
+# the folder holds only the files named (or is gone), and the shortcut and registration are gone.
+check_removed() {
+    local dir=$1 menu=$2
+    shift 2
+    if [ $# -eq 0 ]; then
+        [ ! -e "$dir" ] || { find "$dir" >&2; fail "$dir is still there after uninstalling"; }
+    else
+        printf './%s\n' "$@" | sort >"$work/expected-left.txt"
+        (cd "$dir" && find . -type f) | sort >"$work/left.txt"
+        diff -u "$work/expected-left.txt" "$work/left.txt" >&2 ||
+            fail "uninstalling left other files in $dir than the user's (- removed, + left)"
+    fi
+    [ ! -e "$menu/Veltrim.lnk" ] || fail "the Start-menu shortcut is still there"
+    local root
+    for root in HKCU HKLM; do
+        if "$wine" reg query "$root\\$uninstall_key" >/dev/null 2>&1; then
+            fail "the uninstall entry $root\\$uninstall_key is still there"
+        fi
+    done
+}
+
+# Checksums of the files in the store (the user's data).
+store_sums() { (cd "$store" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
+
 case "$scenario" in
     startup)
         run_program "$runtime" startup
@@ -340,16 +450,17 @@ case "$scenario" in
         capture_when_still "$artifacts/wine-window.png" || captured=$?
         stop_open
         [ $captured -eq 0 ] || fail "screenshot: the window never settled"
-        # The window (1400 x 800) is drawn on the background colour of the screens.
-        background=$(count_colour "$artifacts/wine-window.png" '#212427')
-        note "screenshot: $background pixels of the window background #212427"
-        [ "$background" -gt 100000 ] ||
-            fail "screenshot: the window background is missing from the screenshot"
+        # The normal layout is drawn: the selected row of the peripherals menu alone is a
+        # 224 x 56 accent bar (the refresh icon and the window buttons add a little more).
+        accent=$(count_colour "$artifacts/wine-window.png" '#ed2738')
+        note "screenshot: $accent pixels of the accent colour #ed2738"
+        [ "$accent" -gt 10000 ] ||
+            fail "screenshot: the normal layout (its accent selection) is missing from the screenshot"
         ;;
 
     package)
         [ -n "$build" ] && [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in '$build'"
-        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package") \
+        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package") \
             >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
         zip=$(find "$work/package" -maxdepth 1 -name 'Veltrim-*-win64.zip' | head -n 1)
         [ -n "$zip" ] || fail "cpack made no ZIP"
@@ -361,6 +472,131 @@ case "$scenario" in
         # The unpacked copy starts by itself, under its own display.
         "$0" startup --runtime "$top" --work "$work/run" --wine "$wine" --wineserver "$wineserver" \
             --prefix "$prefix" --expect "$expect" --version "$version"
+        ;;
+
+    installer)
+        [ -n "$wine" ] || fail "the installer scenario runs under wine"
+        [ -n "$build" ] && [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in '$build'"
+        [ -n "$artifacts" ] || fail "--artifacts is required"
+        started=$(date +%s)
+        (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work/package") \
+            >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+        setup=$(find "$work/package" -maxdepth 1 -name 'Veltrim-*-win64-setup.exe' | head -n 1)
+        [ -n "$setup" ] || fail "cpack made no installer"
+        # The tree the installer was made from: what an install must lay down.
+        staged=$work/package/_CPack_Packages/win64/NSIS/$(basename "$setup" .exe)
+        [ -f "$staged/veltrim.exe" ] || fail "no staged package tree at $staged"
+        note "installer: $(basename "$setup"), $(stat -c %s "$setup") bytes, made in" \
+            "$(($(date +%s) - started)) s"
+
+        # The installer's version information is the program's.
+        info=$(dirname "$0")/version_info.py
+        "$info" "$setup" >"$work/setup-version.txt" || fail "the installer has no version information"
+        "$info" "$staged/veltrim.exe" >"$work/program-version.txt" ||
+            fail "veltrim.exe has no version information"
+        for key in FILEVERSION PRODUCTVERSION ProductVersion FileVersion ProductName CompanyName \
+            LegalCopyright; do
+            line=$(grep "^$key=" "$work/program-version.txt") || fail "veltrim.exe has no $key"
+            grep -qxF "$line" "$work/setup-version.txt" ||
+                fail "the installer's $key is not the program's ($line): $(cat "$work/setup-version.txt")"
+        done
+        grep -qxF "ProductVersion=$version" "$work/setup-version.txt" ||
+            fail "the installer's product version is not $version"
+        note "installer: version information as the program's ($version)"
+
+        # The first page of an interactive start, captured and then closed.
+        (cd "$work" && exec "$wine" "$setup") >"$work/setup-window.log" 2>&1 &
+        program_pid=$!
+        captured=0
+        capture_when_still "$artifacts/wine-installer.png" || captured=$?
+        title="Veltrim $version Setup"
+        window=0
+        import -window "$title" "$artifacts/wine-installer-window.png" 2>/dev/null || window=$?
+        stop_open
+        [ $captured -eq 0 ] || fail "installer: the first page never settled"
+        [ $window -eq 0 ] || fail "installer: no window titled '$title'"
+        note "installer: first page in a window titled '$title'"
+
+        users=$prefix/drive_c/users
+        user=$(find "$users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+        [ -n "$user" ] || fail "no user folder in $users"
+        programs=$user/AppData/Local/Programs/Veltrim
+        menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+        store=$user/AppData/Local/corvane
+        [ ! -e "$programs" ] && [ ! -e "$store" ] || fail "the prefix $prefix is not fresh"
+
+        # For the current user, silently.
+        run_windows install "$setup" /S
+        [ "$status" -eq 0 ] || fail "the silent install ended with exit code $status"
+        check_laid_down "$programs"
+        check_registration HKCU "$programs"
+        check_shortcut "$menu" "$programs"
+        note "install: $(wc -l <"$work/installed-files.txt") files in $(prefix_winpath "$programs"):"
+        (cd "$programs" && find . -type f -printf '%P %s\n' | sort)
+
+        # The installed program, with the library's default store in the user's folder.
+        own_store=0
+        run_program "$programs" installed
+        check_startup installed
+        [ -d "$store" ] || fail "the program made no store in $store"
+        store_sums >"$work/store-before.txt"
+
+        # While the program runs (its files are in use), an upgrade is refused and changes nothing.
+        start_open "$programs" running
+        deadline=$(($(date +%s) + run_timeout))
+        until [ -s "$work/running/requests.jsonl" ]; do
+            if [ "$(date +%s)" -ge "$deadline" ] || ! kill -0 "$program_pid" 2>/dev/null; then
+                stop_open
+                show_run running
+                fail "running: the installed program did not start"
+            fi
+            sleep 1
+        done
+        run_windows upgrade-while-running "$setup" /S
+        stop_open
+        [ "$status" -eq 2 ] ||
+            fail "an upgrade while the program runs ended with exit code $status, expected 2"
+        check_laid_down "$programs"
+        note "upgrade while the program runs: refused, nothing changed"
+
+        # Upgrade over it: damaged program files are replaced, the user's files stay.
+        printf 'damaged' >"$programs/data/app.dll"
+        printf 'my notes' >"$programs/data/notes.txt"
+        run_windows upgrade "$setup" /S
+        [ "$status" -eq 0 ] || fail "the silent upgrade ended with exit code $status"
+        check_laid_down "$programs" data/notes.txt
+        check_registration HKCU "$programs"
+        check_shortcut "$menu" "$programs"
+        store_sums | diff -u "$work/store-before.txt" - >&2 || fail "the upgrade changed the store"
+        run_program "$programs" upgraded
+        expect_exit_zero upgraded
+        expect_screen upgraded devices
+        check_version upgraded
+        note "upgrade: program files replaced, the user's file and the store kept, the program starts"
+        store_sums >"$work/store-before.txt"
+
+        # Uninstall silently, as the registration says.
+        run_windows uninstall "$(prefix_winpath "$programs")\\Uninstall.exe" /S
+        [ "$status" -eq 0 ] || fail "the silent uninstall ended with exit code $status"
+        wait_for_wine
+        check_removed "$programs" "$menu" data/notes.txt
+        store_sums | diff -u "$work/store-before.txt" - >&2 || fail "uninstalling changed the store"
+        note "uninstall: every installed file removed; the user's file and the store kept"
+
+        # For all users (the prefix's user is an administrator).
+        programs="$prefix/drive_c/Program Files/Veltrim"
+        menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+        run_windows install-all-users "$setup" /S /AllUsers
+        [ "$status" -eq 0 ] || fail "the silent install for all users ended with exit code $status"
+        check_laid_down "$programs"
+        check_registration HKLM "$programs"
+        check_shortcut "$menu" "$programs"
+        run_windows uninstall-all-users "$(prefix_winpath "$programs")\\Uninstall.exe" /S
+        [ "$status" -eq 0 ] || fail "the silent uninstall for all users ended with exit code $status"
+        wait_for_wine
+        check_removed "$programs" "$menu"
+        note "all users: installed in $(prefix_winpath "$programs") and removed again"
+        note "installer: done in $(($(date +%s) - started)) s"
         ;;
 
     *)

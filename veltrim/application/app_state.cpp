@@ -73,19 +73,26 @@ orrisk::Task<void> AppState::init(bool profiles) {
 orrisk::Task<void> AppState::_load() {
     _peripherals = manager().getPeripherals();
     auto profiles = co_await manager().getProfiles();
-    _profiles = std::make_shared<ProfileList>(std::move(profiles));
-    _sortProfiles();
+    _replaceProfiles(std::move(profiles));
 }
 
-void AppState::_sortProfiles() {
+void AppState::_replaceProfiles(ProfileList profiles) {
+    // The selection is a position in the old list: read its identifier before the list goes.
     const auto selected = selectedProfile();
+    const std::optional<std::int64_t> selectedId =
+        selected != nullptr ? std::optional(selected->id()) : std::nullopt;
+    _profiles = std::make_shared<ProfileList>(std::move(profiles));
+    _sortProfiles(selectedId);
+}
+
+void AppState::_sortProfiles(std::optional<std::int64_t> selectedId) {
     std::stable_sort(_profiles->begin(), _profiles->end(),
                      [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
     _selectedProfileIndex = -1;
-    if (selected != nullptr) {
+    if (selectedId) {
         const auto found =
             std::find_if(_profiles->begin(), _profiles->end(),
-                         [&](const auto& profile) { return profile->id() == selected->id(); });
+                         [&](const auto& profile) { return profile->id() == *selectedId; });
         if (found != _profiles->end()) _selectedProfileIndex = found - _profiles->begin();
     }
     // Keeps the devices on the selected profile after every reload.
@@ -95,8 +102,7 @@ void AppState::_sortProfiles() {
 orrisk::Task<void> AppState::reload(bool profilesOnly) {
     if (profilesOnly) {
         auto profiles = co_await manager().getProfiles();
-        _profiles = std::make_shared<ProfileList>(std::move(profiles));
-        _sortProfiles();
+        _replaceProfiles(std::move(profiles));
     } else {
         co_await _load();
     }

@@ -80,7 +80,10 @@ private:
     AppState() = default;
 
     orrisk::Task<void> _load();
-    void _sortProfiles();
+    // Sets the profile list and sorts it, the selection following the identifier it had.
+    void _replaceProfiles(ProfileList profiles);
+    // Sorts by priority, selects the profile with `selectedId` (none without one) and applies it.
+    void _sortProfiles(std::optional<std::int64_t> selectedId);
     void _maybeAddAndSelectPersonalProfile();
 
     std::optional<bool> _singleProfile;

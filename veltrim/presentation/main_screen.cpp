@@ -1,15 +1,27 @@
 #include "presentation/main_screen.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "fonts.h"
 #include "palette.h"
+#include "presentation/device_area.h"
+#include "presentation/peripherals_menu.h"
+#include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
+#include "presentation/shared/gaussian_blur.h"
+#include "presentation/shared/icons.h"
+#include "presentation/shared/save_button.h"
 #include "presentation/shared/spinner.h"
+#include "presentation/shared/window_buttons.h"
 #include "version_reader.h"
 
 namespace veltrim {
@@ -18,6 +30,11 @@ namespace {
 
 constexpr int kGap = 16;
 constexpr int kVersionInset = 16;
+constexpr int kProfilesMargin = 16;
+constexpr int kRefreshInset = 16;
+constexpr int kRefreshSize = 32;
+constexpr int kSetToDefaultLift = 32;
+constexpr int kCornerTap = 32;
 // The empty state's spinner: a neutral progress colour like the toolkit default, not the accent.
 constexpr QRgb kNeutralProgress = 0xFF2196F3;
 
@@ -31,17 +48,182 @@ QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* p
     return label;
 }
 
+// The normal layout's bottom layer: the background image over the whole window.
+class NormalLayout : public QWidget {
+public:
+    NormalLayout(BackgroundImages* background, QWidget* parent)
+        : QWidget(parent), _background(background) {
+        setObjectName(QStringLiteral("normalLayout"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (_background == nullptr) return;
+        const QImage& cover = _background->cover();
+        if (cover.isNull()) return;
+        QPainter painter(this);
+        painter.drawImage(event->rect(), cover, event->rect());
+    }
+
+private:
+    BackgroundImages* _background;
+};
+
+// An invisible tap area.
+class TapArea : public QWidget {
+public:
+    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(onTap) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        _pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool tap = _pressed && event->button() == Qt::LeftButton &&
+                         rect().contains(event->position().toPoint());
+        _pressed = false;
+        event->accept();
+        if (tap && _onTap) _onTap();
+    }
+
+private:
+    std::function<void()> _onTap;
+    bool _pressed = false;
+};
+
 }  // namespace
+
+// The 32 x 32 refresh control: the accent refresh icon, or an accent spinner while refreshing.
+class RefreshControl : public QWidget {
+public:
+    RefreshControl(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent),
+          _onTap(std::move(onTap)),
+          _spinner(new Spinner(QColor::fromRgba(ui::palette::kAccent), 2.0, this)) {
+        setObjectName(QStringLiteral("refreshControl"));
+        setFixedSize(kRefreshSize, kRefreshSize);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        _spinner->setObjectName(QStringLiteral("refreshControlSpinner"));
+        _spinner->setFixedSize(kRefreshSize, kRefreshSize);
+        _spinner->hide();
+    }
+
+    void setRefreshing(bool refreshing) {
+        _spinner->setVisible(refreshing);
+        update();
+    }
+    Spinner* spinner() const { return _spinner; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (_spinner->isVisible()) return;
+        QPainter painter(this);
+        paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        _pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool tap = _pressed && event->button() == Qt::LeftButton &&
+                         rect().contains(event->position().toPoint());
+        _pressed = false;
+        event->accept();
+        if (tap && _onTap) _onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
+            event->accept();
+            if (_onTap) _onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+
+private:
+    std::function<void()> _onTap;
+    Spinner* _spinner;
+    bool _pressed = false;
+};
+
+// ---- BackgroundImages ------------------------------------------------------------------------
+
+QString BackgroundImages::relativePath(int index) {
+    static const char* const names[kCount] = {"assets/images/background.png",
+                                              "assets/images/bg 1.png", "assets/images/bg 2.png",
+                                              "assets/images/bg 3.png"};
+    return QString::fromLatin1(names[((index % kCount) + kCount) % kCount]);
+}
+
+QString BackgroundImages::filePath(int index) {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("data/resources/") + relativePath(index));
+}
+
+void BackgroundImages::setIndex(int index) {
+    _index = ((index % kCount) + kCount) % kCount;
+}
+
+const QImage& BackgroundImages::cover() {
+    const QSize size = _surface->size();
+    if (_coverIndex == _index && _coverSize == size) return _cover;
+    _coverIndex = _index;
+    _coverSize = size;
+    _blurred.clear();
+    if (!_originals[_index]) {
+        QImage original(filePath(_index));
+        _originals[_index] = original.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const QImage& original = *_originals[_index];
+    if (original.isNull() || size.isEmpty()) {
+        _cover = QImage();
+        return _cover;
+    }
+    // Scaled to cover, then the middle cut out.
+    const QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
+                                          Qt::SmoothTransformation);
+    _cover = scaled.copy((scaled.width() - size.width()) / 2,
+                         (scaled.height() - size.height()) / 2, size.width(), size.height());
+    return _cover;
+}
+
+QImage BackgroundImages::blurred(const QRect& area, double sigma) {
+    const QImage& image = cover();
+    if (image.isNull()) return {};
+    const auto key = std::make_tuple(area.x(), area.y(), area.width(), area.height(), sigma);
+    auto found = _blurred.find(key);
+    if (found == _blurred.end()) {
+        // A few panels at a time; a resize or another image clears the cache (in cover()).
+        found = _blurred.emplace(key, gaussianBlur(image, area, sigma)).first;
+    }
+    return found->second;
+}
+
+// ---- MainScreen ------------------------------------------------------------------------------
 
 MainScreen::MainScreen(std::optional<QString> errorText, QWidget* parent)
     : QWidget(parent), _errorText(std::move(errorText)) {
     setObjectName(QStringLiteral("mainScreen"));
     _listenerToken = AppState::instance().addListener([this] { _setStateListener(); });
-    _rebuild();
+    rebuild();
 }
 
 MainScreen::~MainScreen() {
     AppState::instance().removeListener(_listenerToken);
+}
+
+QWidget* MainScreen::refreshControl() const {
+    return _refreshControl;
 }
 
 void MainScreen::_setStateListener() {
@@ -51,16 +233,16 @@ void MainScreen::_setStateListener() {
     _rebuildRequested = true;
     QTimer::singleShot(0, this, [this] {
         _rebuildRequested = false;
-        _rebuild();
+        rebuild();
     });
 }
 
-void MainScreen::_rebuild() {
+void MainScreen::rebuild() {
     View next = View::devices;
     if (_errorText) {
         next = View::error;
     } else {
-        const auto peripherals = AppState::instance().peripherals();
+        const auto& peripherals = AppState::instance().peripherals();
         if (!peripherals || peripherals->empty()) next = View::empty;
     }
 
@@ -85,9 +267,10 @@ void MainScreen::_rebuild() {
     if (_view == View::empty) {
         _refreshButton->setVisible(!_isRefreshing);
         _refreshSpinner->setVisible(_isRefreshing);
+    } else if (_view == View::devices) {
+        _updateDevices();
     }
-    _layoutOverlays();
-    update();
+    _layout();
 }
 
 void MainScreen::_clearContent() {
@@ -96,25 +279,58 @@ void MainScreen::_clearContent() {
     _refreshButton = nullptr;
     _refreshSpinner = nullptr;
     _errorLabel = nullptr;
+    _errorScroll = nullptr;
+    _titleStrip = nullptr;
+    _windowButtons = nullptr;
+    _deviceArea = nullptr;
+    _peripheralsMenu = nullptr;
+    _profilesMenu = nullptr;
+    _refreshControl = nullptr;
+    _setToDefault = nullptr;
+    _setToDefaultFor = nullptr;
+    _backgroundTap = nullptr;
     _versionLabel = nullptr;
+    _background.reset();
 }
 
 void MainScreen::_buildError() {
+    // Scrollable and selectable: a long failure text can be read whole and copied.
     _content = new QWidget(this);
     _content->setObjectName(QStringLiteral("errorState"));
-    auto* column = new QVBoxLayout(_content);
-    column->setContentsMargins(kGap, kGap, kGap, kGap);
-    column->setSpacing(0);
-    column->addStretch(1);
-    column->addWidget(makeLabel(QStringLiteral("! Failed to initialize !"), ui::sectionTitleFont(),
-                                ui::palette::kAccent, _content),
+    auto* outer = new QVBoxLayout(_content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _errorScroll = new QScrollArea(_content);
+    _errorScroll->setObjectName(QStringLiteral("errorScroll"));
+    _errorScroll->setFrameShape(QFrame::NoFrame);
+    _errorScroll->setWidgetResizable(true);
+    _errorScroll->setAutoFillBackground(false);
+    _errorScroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(_errorScroll);
+
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(kGap, kGap, kGap, kGap);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(makeLabel(QStringLiteral("! Failed to initialize !"), ui::sectionTitleFont(),
+                                ui::palette::kAccent, column),
                       0, Qt::AlignHCenter);
-    column->addSpacing(kGap);
-    _errorLabel = makeLabel(*_errorText, ui::bodyFont(), ui::palette::kWhite, _content);
+    layout->addSpacing(kGap);
+    _errorLabel = makeLabel(*_errorText, ui::bodyFont(), ui::palette::kWhite, column);
     _errorLabel->setObjectName(QStringLiteral("errorText"));
     _errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addWidget(_errorLabel, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _errorLabel->setCursor(Qt::IBeamCursor);
+    _errorLabel->setFocusPolicy(Qt::StrongFocus);
+    QPalette selection = _errorLabel->palette();
+    selection.setColor(QPalette::Highlight, QColor::fromRgba(ui::palette::kAccent));
+    selection.setColor(QPalette::HighlightedText, QColor::fromRgba(ui::palette::kWhite));
+    _errorLabel->setPalette(selection);
+    layout->addWidget(_errorLabel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    _errorScroll->setWidget(column);
+    column->setAutoFillBackground(false);
 }
 
 void MainScreen::_buildEmpty() {
@@ -139,39 +355,149 @@ void MainScreen::_buildEmpty() {
 }
 
 void MainScreen::_buildDevices() {
-    // The background colour and the version text; the menus and the device area come later.
-    _content = new QWidget(this);
-    _content->setObjectName(QStringLiteral("normalLayout"));
+    // The layers from the bottom up; the menus come with the first update.
+    _background = std::make_unique<BackgroundImages>(this);
+    _background->setIndex(_backgroundIndex);
+    _content = new NormalLayout(_background.get(), this);
+
+    _titleStrip = new TitleStrip(_content);
+    _windowButtons = new WindowButtons(_content);
+    _deviceArea = new DeviceArea(_content);
+    _refreshControl = new RefreshControl([this] { _delayedForceRefresh(); }, _content);
+    _backgroundTap = new TapArea([this] { _nextBackground(); }, _content);
+    _backgroundTap->setObjectName(QStringLiteral("backgroundTap"));
     if (const std::optional<QString> version = VersionReader::versionText()) {
         _versionLabel = makeLabel(*version, ui::bodyFont(), ui::palette::kMuted, _content);
         _versionLabel->setObjectName(QStringLiteral("versionText"));
+        _versionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 
-void MainScreen::_layoutOverlays() {
+void MainScreen::_updateDevices() {
+    AppState& state = AppState::instance();
+
+    // The device area: its page is kept while the kind stays.
+    const auto selectedPeripheral = state.selectedPeripheral();
+    _deviceArea->showPeripheral(selectedPeripheral);
+
+    // The peripherals menu, built afresh when the list's text changes.
+    const QString peripheralsKey = listTextForm(state.peripherals().get());
+    if (_peripheralsMenu == nullptr || _peripheralsMenu->identityKey() != peripheralsKey) {
+        delete _peripheralsMenu;
+        _peripheralsMenu = new PeripheralsMenu(peripheralsKey, _background.get(), _content);
+        _peripheralsMenu->show();
+    } else {
+        _peripheralsMenu->rebuild();
+    }
+
+    // The profiles menu, only with several profiles; built afresh when the list's text changes.
+    if (state.singleProfile() == false) {
+        const QString profilesKey = listTextForm(state.profiles().get());
+        if (_profilesMenu == nullptr || _profilesMenu->identityKey() != profilesKey) {
+            delete _profilesMenu;
+            _profilesMenu = new ProfilesMenu(profilesKey, _background.get(), _content);
+            _profilesMenu->show();
+        } else {
+            _profilesMenu->rebuild();
+        }
+    } else if (_profilesMenu != nullptr) {
+        delete _profilesMenu;
+        _profilesMenu = nullptr;
+    }
+
+    _refreshControl->setRefreshing(_isRefreshing);
+
+    // "Set to default": for an unlocked selected profile and a selected peripheral, acting on the
+    // peripheral selected when the screen was built.
+    const auto selectedProfile = state.selectedProfile();
+    const bool offered =
+        selectedProfile != nullptr && !selectedProfile->isLocked() && selectedPeripheral != nullptr;
+    _setToDefaultFor = offered ? selectedPeripheral : nullptr;
+    if (offered && _setToDefault == nullptr) {
+        _setToDefault = new SaveButton(QStringLiteral("Set to default"), {}, _content);
+        _setToDefault->setObjectName(QStringLiteral("setToDefaultButton"));
+        _setToDefault->show();
+    } else if (!offered && _setToDefault != nullptr) {
+        delete _setToDefault;
+        _setToDefault = nullptr;
+    }
+    if (_setToDefault != nullptr) {
+        _setToDefault->setOnTap([peripheral = _setToDefaultFor] {
+            AppState::instance().updateCurrentProfileFor(peripheral, true).detach();
+        });
+    }
+}
+
+void MainScreen::_layout() {
+    if (_content) _content->setGeometry(rect());
+    const int w = width();
+    const int h = height();
+
     if (_errorLabel) {
         // Wrap only what does not fit: a short text keeps its own width and stays centred.
-        const int available = qMax(0, width() - 2 * kGap);
+        const int available = qMax(0, w - 2 * kGap);
         _errorLabel->setWordWrap(false);
         const int natural = _errorLabel->sizeHint().width();
         _errorLabel->setWordWrap(natural > available);
         _errorLabel->setFixedWidth(qMin(natural, available));
     }
+    if (_view != View::devices) return;
+
+    // From the bottom layer up; raise() keeps the stacking whatever was created when.
+    const int strip = WindowFrame::titleBarHeight();
+    _titleStrip->setGeometry(0, 0, std::max(0, w - _windowButtons->width()), strip);
+    _titleStrip->raise();
+    _windowButtons->move(w - _windowButtons->width(), 0);
+    _windowButtons->raise();
+
+    _deviceArea->setGeometry(kMenuWidth, 0, std::max(0, w - kMenuWidth), h);
+    _deviceArea->raise();
+    if (_peripheralsMenu) {
+        _peripheralsMenu->adjustSize();
+        _peripheralsMenu->move(0, (h - _peripheralsMenu->height()) / 2);
+        _peripheralsMenu->raise();
+    }
+    if (_profilesMenu) {
+        _profilesMenu->setMaximumPanelWidth(std::max(0, w - 2 * kProfilesMargin));
+        _profilesMenu->move((w - _profilesMenu->width()) / 2, 0);
+        _profilesMenu->raise();
+    }
+    _refreshControl->move(kRefreshInset, kRefreshInset);
+    _refreshControl->raise();
+    if (_setToDefault) {
+        const int areaWidth = std::max(0, w - kMenuWidth);
+        _setToDefault->move(kMenuWidth + (areaWidth - _setToDefault->width()) / 2,
+                            h - kSetToDefaultLift - _setToDefault->height());
+        _setToDefault->raise();
+    }
+    _backgroundTap->setGeometry(w - kCornerTap, h - kCornerTap, kCornerTap, kCornerTap);
+    _backgroundTap->raise();
     if (_versionLabel) {
         _versionLabel->adjustSize();
-        _versionLabel->move(kVersionInset, height() - kVersionInset - _versionLabel->height());
+        _versionLabel->move(kVersionInset, h - kVersionInset - _versionLabel->height());
+        _versionLabel->raise();
+    }
+}
+
+void MainScreen::_nextBackground() {
+    _backgroundIndex = (_backgroundIndex + 1) % BackgroundImages::kCount;
+    if (_background) _background->setIndex(_backgroundIndex);
+    // The panels show the new image blurred behind them.
+    if (_content) {
+        for (auto* panel : _content->findChildren<BlurContainer*>()) panel->update();
+        _content->update();
     }
 }
 
 void MainScreen::_delayedForceRefresh() {
     _isRefreshing = true;
-    _rebuild();
+    rebuild();
     // Tied to this screen: a screen gone before the wait ends starts nothing.
     QTimer::singleShot(std::chrono::milliseconds(kRefreshWaitMs), Qt::PreciseTimer, this, [this] {
         // Not waited for: the listener rebuilds the screen when the reload notifies.
         AppState::instance().reload().detach();
         _isRefreshing = false;
-        _rebuild();
+        rebuild();
     });
 }
 
@@ -182,8 +508,7 @@ void MainScreen::paintEvent(QPaintEvent*) {
 
 void MainScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (_content) _content->setGeometry(rect());
-    _layoutOverlays();
+    _layout();
 }
 
 }  // namespace veltrim

@@ -94,11 +94,27 @@ std::string commandOf(const Json& request) {
     return command.is_string() ? command.get<std::string>() : std::string();
 }
 
+TEST_F(EndToEndTest, WithoutProfilesTheMenuIsHiddenAndMyProfileIsSaved) {
+    const ProcessRun run = start(runtime(), {QStringLiteral("--no-profiles")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("veltrim: screen=devices\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("veltrim: profiles-menu=hidden\n")) << run.out.toStdString();
+    bool saved = false;
+    for (const Json& request : requests()) {
+        saved |= exportOf(request) == "Profile" && commandOf(request) == "save" &&
+                 request["args"].at(2).get<std::string>().find(R"("name":"My Profile")") !=
+                     std::string::npos;
+    }
+    EXPECT_TRUE(saved);
+}
+
 TEST_F(EndToEndTest, DemoDevicesStartUpInOrderAndQuitAfterTheirWrites) {
     const ProcessRun run = start(runtime());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("veltrim: screen=devices")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("veltrim: profiles-menu=shown\n")) << run.out.toStdString();
     // The version text comes from the executable's product version, up to its first "+".
     const QString version = QStringLiteral(VELTRIM_TEST_VERSION).section('+', 0, 0);
     EXPECT_TRUE(run.out.contains("veltrim: version=v" + version + "\n")) << run.out.toStdString();

@@ -1,20 +1,130 @@
-// The main screen with the stand-in library's demo devices: for now the background and the
-// version text of the normal layout.
+// The main screen with the stand-in library's demo devices (a mouse, a keyboard, a headset): the
+// normal layout, both menus, the profile editor and the keyed rebuilds. The tests share one
+// library and one store; each sets the stored profiles it needs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QImage>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <nlohmann/json.hpp>
 
 #include "application/app_state.h"
+#include "application/peripherals_manager.h"
+#include "presentation/device_area.h"
+#include "presentation/device_screen.h"
 #include "presentation/main_screen.h"
+#include "presentation/peripherals_menu.h"
+#include "presentation/profiles/profile_chip.h"
+#include "presentation/profiles/profile_editor.h"
+#include "presentation/profiles_menu.h"
+#include "presentation/shared/button.h"
+#include "presentation/shared/menu_button.h"
+#include "presentation/shared/save_button.h"
+#include "presentation/shared/window_buttons.h"
 #include "screen_fixture.h"
 #include "version_reader.h"
+#include "vt_popup.h"
+#include "vt_text_controller.h"
+#include "vt_text_field.h"
 
 namespace veltrim {
 namespace {
 
-TEST(DevicesMainScreenTest, ShowsTheBackgroundAndTheVersionText) {
+using Json = nlohmann::ordered_json;
+
+struct StoredProfile {
+    std::int64_t id;
+    std::int64_t priority;
+    bool locked = false;
+    // Demo devices the profile holds a configuration for (their current one), by list position.
+    std::vector<int> devices = {};
+    std::string name = "";
+};
+
+AppState& state() {
+    return AppState::instance();
+}
+
+std::shared_ptr<orrisk::DynamicLibraryClient> client() {
+    return orrisk::peripheralsManager->client();
+}
+
+Json storedProfiles() {
+    const orrisk::Response stored = client()->profile("get", std::nullopt, std::nullopt);
+    return stored.success() ? Json::parse(stored.message()) : Json::array();
+}
+
+const Json* storedProfile(std::int64_t id) {
+    static Json all;
+    all = storedProfiles();
+    for (const auto& profile : all) {
+        if (profile.at("id") == id) return &profile;
+    }
+    return nullptr;
+}
+
+// The wait that a reload or a rebuild needs on the event loop.
+void settle() {
+    QTest::qWait(20);
+}
+
+// Replaces the stored profiles and reloads them; the default profile (locked, id 0) stays in front.
+void storeProfiles(const std::vector<StoredProfile>& profiles) {
+    for (const auto& profile : storedProfiles()) {
+        client()->profile("delete", profile.at("id").get<std::int64_t>(), std::nullopt);
+    }
+    const auto& peripherals = *state().peripherals();
+    for (const StoredProfile& stored : profiles) {
+        std::vector<std::shared_ptr<orrisk::Peripheral>> covered;
+        for (int index : stored.devices) covered.push_back(peripherals[index]);
+        auto profile = orrisk::Profile::fromPeripherals(
+            stored.id, stored.name.empty() ? "Profile " + std::to_string(stored.id) : stored.name,
+            covered, stored.priority);
+        Json json = Json::parse(profile->toString());
+        json["is_locked"] = stored.locked;
+        ASSERT_TRUE(client()->profile("save", stored.id, json.dump()).success());
+    }
+    state().reload(true).detach();
+    settle();
+}
+
+class DevicesScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::startCore(QString());
+        state().setSelectedPeripheral(*state().peripherals()->at(0));
+        screen = std::make_unique<MainScreen>(std::nullopt);
+        screen->resize(1400, 800);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        settle();
+    }
+    void TearDown() override {
+        while (ui::VTPopup::closeTopmost(screen.get())) {
+        }
+        screen.reset();
+        settle();
+    }
+
+    PeripheralsMenu* peripheralsMenu() const { return screen->peripheralsMenu(); }
+    ProfilesMenu* profilesMenu() const { return screen->profilesMenu(); }
+
+    std::unique_ptr<MainScreen> screen;
+};
+
+void hover(QWidget* widget, QPoint at) {
+    QTest::mouseMove(widget, at);
+    QEnterEvent enter(at, widget->mapTo(widget->window(), at), widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &enter);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+TEST(DevicesMainScreenTest, ShowsTheBackgroundImageAndTheVersionText) {
     testing::startCore(QString());
     VersionReader::registerReader(
         [] { return std::optional<std::string>("2.6.0-beta.0+build.3"); });
@@ -34,31 +144,484 @@ TEST(DevicesMainScreenTest, ShowsTheBackgroundAndTheVersionText) {
     EXPECT_EQ(box.left(), 16);
     EXPECT_EQ(screen.height() - (box.top() + box.height()), 16);
 
+    // The first image, scaled to cover the window, is what the window shows outside the panels.
     const QImage image = screen.grab().toImage();
-    EXPECT_EQ(image.pixel(700, 400), 0xFF212427u);
+    const QImage& cover = screen.backgroundImages()->cover();
+    ASSERT_EQ(cover.size(), QSize(1400, 800));
+    EXPECT_EQ(image.pixel(900, 600), cover.pixel(900, 600));
 
     // Resized, the text keeps its place at the bottom edge.
     screen.resize(1600, 900);
     EXPECT_EQ(900 - version->geometry().bottom() - 1, 16);
 }
 
-// Runs last in this program: it empties the state's peripheral list.
-TEST(DevicesMainScreenTest, RebuildsWhenTheStateNotifies) {
+TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {
+    ASSERT_EQ(screen->view(), MainScreen::View::devices);
+    const QRect menu = peripheralsMenu()->geometry();
+    EXPECT_EQ(menu.left(), 0);
+    EXPECT_EQ(menu.width(), 256);
+    EXPECT_NEAR(menu.center().y(), 400, 1);
+    EXPECT_EQ(screen->deviceArea()->geometry(), QRect(256, 0, 1144, 800));
+    EXPECT_EQ(screen->refreshControl()->geometry(), QRect(16, 16, 32, 32));
+    EXPECT_EQ(screen->backgroundTap()->geometry(), QRect(1368, 768, 32, 32));
+    EXPECT_EQ(screen->windowButtons()->geometry().topRight(), QPoint(1399, 0));
+    EXPECT_EQ(screen->titleStrip()->geometry(),
+              QRect(0, 0, 1400 - screen->windowButtons()->width(), 32));
+    ASSERT_NE(profilesMenu(), nullptr);
+    EXPECT_EQ(profilesMenu()->geometry().top(), 0);
+    EXPECT_NEAR(profilesMenu()->geometry().center().x(), 700, 1);
+
+    // Rows in list order, with the kind's icon; the first device selected.
+    const auto& rows = peripheralsMenu()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const Icon icons[] = {Icon::mouse, Icon::keyboard, Icon::headset};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]->text().toStdString(), state().peripherals()->at(i)->name());
+        EXPECT_EQ(rows[i]->icon(), icons[i]);
+    }
+    EXPECT_EQ(peripheralsMenu()->rowKeys(),
+              (std::vector<QString>{"button-0-true", "button-1-false", "button-2-false"}));
+    EXPECT_EQ(rows[0]->colors().container, 0xFFED2738u);
+    EXPECT_EQ(peripheralsMenu()->findChild<QLabel*>("peripheralsTitle")->text(), "PERIPHERALS");
+
+    // The frosted panel shows the background blurred and tinted, not a flat fill.
+    const QImage shot = screen->grab().toImage();
+    const QColor inPanel = shot.pixelColor(200, menu.top() + 10);
+    const QColor tintOnly = QColor::fromRgbF(0.5f * 0x31 / 255.f, 0.5f * 0x34 / 255.f,
+                                             0.5f * 0x36 / 255.f);
+    EXPECT_NE(inPanel.rgb(), tintOnly.rgb());
+}
+
+TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
+    const auto rowsBefore = peripheralsMenu()->rows();
+    PeripheralsMenu* menuBefore = peripheralsMenu();
+    hover(rowsBefore[1], QPoint(20, 20));
+    ASSERT_TRUE(rowsBefore[1]->isHovered());
+    hover(rowsBefore[2], QPoint(20, 20));
+    ASSERT_TRUE(rowsBefore[2]->isHovered());
+
+    QTest::mouseClick(rowsBefore[1], Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(peripheralsMenu(), menuBefore) << "same list, same menu";
+    const auto& rows = peripheralsMenu()->rows();
+    EXPECT_EQ(state().selectedPeripheral(), state().peripherals()->at(1));
+    EXPECT_EQ(peripheralsMenu()->rowKeys(),
+              (std::vector<QString>{"button-0-false", "button-1-true", "button-2-false"}));
+    // Rows 0 and 1 are new (hover dropped); row 2 kept its identity and its hover.
+    EXPECT_NE(rows[0], rowsBefore[0]);
+    EXPECT_NE(rows[1], rowsBefore[1]);
+    EXPECT_FALSE(rows[1]->isHovered());
+    EXPECT_TRUE(rows[1]->isSelected());
+    EXPECT_EQ(rows[2], rowsBefore[2]);
+    EXPECT_TRUE(rows[2]->isHovered());
+
+    // The selected row ignores clicks.
+    int notifications = 0;
+    const auto token = state().addListener([&] { ++notifications; });
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(notifications, 0);
+    state().removeListener(token);
+}
+
+TEST_F(DevicesScreenTest, SetToDefaultOnlyForAnUnlockedProfileAndASelectedPeripheral) {
+    storeProfiles({{5, 1}});
+    struct Case {
+        const char* name;
+        std::int64_t profileId;  // -1: none selected
+        int peripheral;          // -1: none selected
+        bool shown;
+    };
+    const Case cases[] = {
+        {"locked profile", 0, 0, false},
+        {"no profile", -1, 0, false},
+        {"no peripheral", 5, -1, false},
+        {"unlocked profile and a peripheral", 5, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<orrisk::Profile> profile;
+        for (const auto& p : *state().profiles()) {
+            if (p->id() == c.profileId) profile = p;
+        }
+        state().setSelectedProfile(profile);
+        state().setSelectedPeripheral(
+            c.peripheral < 0 ? *orrisk::Peripheral::fromStrings("0:0", "none", "mouse")
+                             : *state().peripherals()->at(c.peripheral));
+        settle();
+        EXPECT_EQ(screen->setToDefaultButton() != nullptr, c.shown);
+    }
+    // Bottom-centred in the device area, 32 px above the bottom edge.
+    SaveButton* button = screen->setToDefaultButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry().bottom() + 1, 800 - 32);
+    EXPECT_NEAR(button->geometry().center().x(), 256 + 1144 / 2, 1);
+    EXPECT_EQ(button->button()->text(), QStringLiteral("Set to default"));
+
+    // The headset takes the default profile's configuration in the selected profile, saved.
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    settle();
+    QTest::qWait(150);
+    const Json* saved = storedProfile(5);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved->dump().find(state().peripherals()->at(2)->id()), std::string::npos);
+}
+
+TEST_F(DevicesScreenTest, FiveCornerTapsCycleTheBackgrounds) {
+    QStringList shown;
+    for (int i = 0; i < 5; ++i) {
+        QTest::mouseClick(screen->backgroundTap(), Qt::LeftButton);
+        shown << BackgroundImages::relativePath(screen->backgroundImages()->index());
+    }
+    EXPECT_EQ(shown, (QStringList{"assets/images/bg 1.png", "assets/images/bg 2.png",
+                                  "assets/images/bg 3.png", "assets/images/background.png",
+                                  "assets/images/bg 1.png"}));
+    // Each is an image of our own, drawn scaled to cover the window.
+    EXPECT_FALSE(screen->backgroundImages()->cover().isNull());
+    EXPECT_EQ(screen->backgroundImages()->cover().size(), QSize(1400, 800));
+}
+
+struct ChipCase {
+    const char* name;
+    int unlocked;
+    int chips;
+    bool capped;
+};
+
+class ChipCountTest : public DevicesScreenTest, public ::testing::WithParamInterface<ChipCase> {};
+
+TEST_P(ChipCountTest, ShowsTheFirstSevenUnlockedProfilesThenTheCapOrNewProfile) {
+    const ChipCase& c = GetParam();
+    std::vector<StoredProfile> profiles;
+    // Stored from the largest priority down, so the menu's order is the sort's.
+    for (int i = c.unlocked; i >= 1; --i) profiles.push_back({10 + i, i});
+    storeProfiles(profiles);
+    ASSERT_NE(profilesMenu(), nullptr);
+    const auto& chips = profilesMenu()->chips();
+    ASSERT_EQ(static_cast<int>(chips.size()), c.chips);
+    for (int i = 0; i < c.chips; ++i) EXPECT_EQ(chips[i]->profile()->priority(), i + 1);
+    EXPECT_EQ(profilesMenu()->capNote() != nullptr, c.capped);
+    EXPECT_EQ(profilesMenu()->newProfileButton() != nullptr, !c.capped);
+    if (c.capped) {
+        EXPECT_EQ(profilesMenu()->capNote()->text(),
+                  QStringLiteral("You reached maximum number of profiles"));
+    } else {
+        EXPECT_EQ(profilesMenu()->newProfileButton()->width(), 130);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ChipCountTest,
+                         ::testing::Values(ChipCase{"LockedAndSeven", 7, 7, true},
+                                           ChipCase{"LockedAndSix", 6, 6, false},
+                                           ChipCase{"LockedAndNine", 9, 7, true},
+                                           ChipCase{"LockedOnly", 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DevicesScreenTest, AChipShowsItsBadgeOnHoverAndAClickAppliesAndSelectsIt) {
+    client()->mousePR(state().peripherals()->at(0)->id(), "set", "1000");
+    storeProfiles({{5, 1, false, {0}}, {6, 2, false, {0}}});
+    // Profile 6 sets the mouse's polling rate to 500.
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    {
+        Json json = Json::parse(state().profiles()->at(2)->toString());
+        json["peripherals"][0]["configuration"]["pr"] = 500;
+        client()->profile("save", 6, json.dump());
+        state().reload(true).detach();
+        settle();
+    }
+    ProfileChip* chip = profilesMenu()->chips().at(1);
+    ASSERT_EQ(chip->profile()->id(), 6);
+    EXPECT_EQ(chip->outlineColor().rgba(), 0xFF70757Bu);
+    EXPECT_FALSE(chip->badgeVisible());
+
+    hover(chip, ProfileChip::boxRect().center());
+    EXPECT_TRUE(chip->badgeVisible());
+    EXPECT_EQ(chip->outlineColor().rgba(), 0xFFFFFFFFu);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chip, &leave);
+    EXPECT_FALSE(chip->badgeVisible());
+
+    QTest::mouseClick(chip, Qt::LeftButton, {}, ProfileChip::boxRect().center());
+    EXPECT_EQ(state().selectedProfile()->id(), 6);
+    settle();
+    ProfileChip* selected = profilesMenu()->chips().at(1);
+    EXPECT_EQ(selected->outlineColor().rgba(), 0xFFED2738u);
+    EXPECT_EQ(profilesMenu()->chips().at(0)->outlineColor().rgba(), 0xFF70757Bu);
+    // Applied: the mouse's rate is written after the manager's delay.
+    QTest::qWait(200);
+    EXPECT_EQ(client()->mousePR(mouse->id(), "get", std::nullopt).message(), "500");
+}
+
+TEST_F(DevicesScreenTest, TheBadgeOpensTheEditorAndOnlyThat) {
+    storeProfiles({{5, 1}});
+    state().setSelectedProfile(state().profiles()->at(0));
+    settle();
+    ProfileChip* chip = profilesMenu()->chips().at(0);
+    hover(chip, ProfileChip::boxRect().center());
+    QTest::mouseClick(chip, Qt::LeftButton, {}, ProfileChip::badgeRect().center());
+    auto* popup = dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(screen.get()));
+    ASSERT_NE(popup, nullptr);
+    auto* editor = dynamic_cast<ProfileEditor*>(popup->content());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->profile()->id(), 5);
+    EXPECT_EQ(state().selectedProfile()->id(), 0) << "the badge does not select";
+}
+
+TEST_F(DevicesScreenTest, ChipNamesFollowTheSelectedDevice) {
+    storeProfiles({{5, 1, false, {0}}, {6, 2, false, {1}}});
+    const QRgb white = 0xFFFFFFFF, grey = 0xFF70757B;
+    for (const auto& [device, five, six] :
+         {std::tuple{0, white, grey}, std::tuple{1, grey, white}, std::tuple{2, grey, grey}}) {
+        QTest::mouseClick(peripheralsMenu()->rows().at(device), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(profilesMenu()->chips().at(0)->nameColor().rgba(), five) << device;
+        EXPECT_EQ(profilesMenu()->chips().at(1)->nameColor().rgba(), six) << device;
+    }
+}
+
+// ---- the profile editor ----
+
+ProfileEditor* openEditor(MainScreen& screen, std::shared_ptr<orrisk::Profile> profile) {
+    ui::VTPopup::show(&screen, new ProfileEditor(std::move(profile)));
+    auto* popup = dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(&screen));
+    return popup ? dynamic_cast<ProfileEditor*>(popup->content()) : nullptr;
+}
+
+struct OpeningCase {
+    const char* name;
+    std::vector<StoredProfile> stored;
+    std::int64_t newId;
+    std::int64_t newPriority;
+};
+
+class EditorOpeningTest : public DevicesScreenTest,
+                          public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(EditorOpeningTest, ANewProfileGetsTheNextIdAndPriority) {
+    storeProfiles(GetParam().stored);
+    QTest::mouseClick(profilesMenu()->newProfileButton(), Qt::LeftButton);
+    auto* popup = dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(screen.get()));
+    ASSERT_NE(popup, nullptr);
+    auto* editor = dynamic_cast<ProfileEditor*>(popup->content());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>("editorTitle")->text(), "New Profile");
+    EXPECT_EQ(editor->priority(), GetParam().newPriority);
+    EXPECT_EQ(editor->nameController()->text(), QString());
+    EXPECT_EQ(editor->nameField()->lineEdit()->placeholderText(), "Choose a name");
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(editor->deleteButton(), nullptr);
+    ASSERT_EQ(editor->rows().size(), 3u);
+    for (auto* row : editor->rows()) EXPECT_TRUE(row->isSelected());
+
+    // Typed: "Save" enabled; emptied again: disabled.
+    editor->nameField()->lineEdit()->setFocus();
+    QTest::keyClicks(editor->nameField()->lineEdit(), "N");
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    QTest::keyClick(editor->nameField()->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(editor->profileToSave()->id(), GetParam().newId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EditorOpeningTest,
+    ::testing::Values(OpeningCase{"Priorities125", {{11, 1}, {12, 2}, {13, 5}}, 14, 6},
+                      OpeningCase{"Ids374", {{3, 1}, {7, 1}, {4, 1}}, 8, 2},
+                      OpeningCase{"OnlyTheDefault", {}, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DevicesScreenTest, SavingANewProfileStoresTheTickedDevicesAndClosesThePopup) {
+    storeProfiles({{5, 1}});
+    ProfileEditor* editor = openEditor(*screen, nullptr);
+    ASSERT_NE(editor, nullptr);
+    // Untick the keyboard, raise the priority, type a name, Enter saves.
+    QTest::mouseClick(editor->rows().at(1), Qt::LeftButton);
+    QTest::mouseClick(editor->priorityPicker()->upArrow(), Qt::LeftButton);
+    editor->nameField()->lineEdit()->setFocus();
+    QTest::keyClicks(editor->nameField()->lineEdit(), "Work");
+    QTest::keyClick(editor->nameField()->lineEdit(), Qt::Key_Return);
+    settle();
+
+    EXPECT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr) << "closed";
+    const Json* saved = storedProfile(6);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->at("name"), "Work");
+    EXPECT_EQ(saved->at("priority"), 3);
+    EXPECT_EQ(saved->at("is_locked"), false);
+    std::vector<std::string> ids;
+    for (const auto& entry : saved->at("peripherals")) ids.push_back(entry.at("id"));
+    EXPECT_EQ(ids, (std::vector<std::string>{state().peripherals()->at(0)->id(),
+                                             state().peripherals()->at(2)->id()}));
+    // Reloaded: the menu shows it.
+    EXPECT_EQ(profilesMenu()->chips().size(), 2u);
+}
+
+TEST_F(DevicesScreenTest, SavingTheSelectedProfileTakesTheDevicesPresentConfigurations) {
+    storeProfiles({{5, 1, false, {0}}});
+    state().setSelectedProfile(state().profiles()->at(1));
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    // The mouse now runs at 250, which profile 5 does not hold.
+    orrisk::peripheralsManager->update(mouse, mouse->configuration()->copyWith({.pr = 250}))
+        .detach();
+    ProfileEditor* editor = openEditor(*screen, state().profiles()->at(1));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>("editorTitle")->text(), "Edit Profile");
+    EXPECT_EQ(editor->nameField()->lineEdit()->placeholderText(), "Profile 5");
+    EXPECT_EQ(editor->nameController()->text(), "Profile 5");
+    EXPECT_EQ(editor->rows().at(0)->isSelected(), true);
+    EXPECT_EQ(editor->rows().at(1)->isSelected(), false);
+    QTest::mouseClick(editor->rows().at(2), Qt::LeftButton);  // tick the headset
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+
+    const Json* saved = storedProfile(5);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->at("peripherals").size(), 2u);
+    EXPECT_EQ(saved->at("peripherals")[0].at("configuration").at("pr"), 250);
+    EXPECT_EQ(saved->at("peripherals")[1].at("id"), state().peripherals()->at(2)->id());
+}
+
+TEST_F(DevicesScreenTest, SavingAnotherProfileKeepsItsStoredConfigurationsLessTheUnticked) {
+    storeProfiles({{5, 1, false, {0, 1}}, {6, 2}});
+    state().setSelectedProfile(state().profiles()->at(2));  // 6 is the active one
+    const std::string storedMouse = storedProfile(5)->at("peripherals")[0].dump();
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    orrisk::peripheralsManager->update(mouse, mouse->configuration()->copyWith({.pr = 125}))
+        .detach();
+
+    ProfileEditor* editor = openEditor(*screen, state().profiles()->at(1));
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->rows().at(1), Qt::LeftButton);  // untick the keyboard
+    QTest::mouseClick(editor->rows().at(2), Qt::LeftButton);  // tick the headset: nothing stored
+    QTest::mouseClick(editor->priorityPicker()->downArrow(), Qt::LeftButton);  // stays at 1
+    EXPECT_EQ(editor->priority(), 1);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+
+    const Json* saved = storedProfile(5);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->at("peripherals").size(), 1u);
+    EXPECT_EQ(saved->at("peripherals")[0].dump(), storedMouse) << "the stored one, not 125";
+    EXPECT_EQ(saved->at("priority"), 1);
+}
+
+TEST_F(DevicesScreenTest, DeleteRemovesTheProfileAndEscapeDiscards) {
+    storeProfiles({{5, 1}, {6, 2}});
+    ProfileEditor* editor = openEditor(*screen, state().profiles()->at(2));
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(storedProfile(6), nullptr);
+    EXPECT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr);
+    ASSERT_EQ(profilesMenu()->chips().size(), 1u);
+    EXPECT_EQ(profilesMenu()->chips().at(0)->profile()->id(), 5);
+
+    // Escape: closed, nothing saved.
+    editor = openEditor(*screen, state().profiles()->at(1));
+    ASSERT_NE(editor, nullptr);
+    editor->nameField()->lineEdit()->setFocus();
+    QTest::keyClicks(editor->nameField()->lineEdit(), "Renamed");
+    QTest::keyClick(editor->nameField()->lineEdit(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr);
+    EXPECT_EQ(storedProfile(5)->at("name"), "Profile 5");
+}
+
+TEST_F(DevicesScreenTest, ThePriorityArrowsStopAtOneGoingDownOnly) {
+    PriorityPicker picker(3, {});
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(picker.downArrow(), Qt::LeftButton);
+    EXPECT_EQ(picker.priority(), 1);
+    EXPECT_FALSE(picker.downArrow()->isEnabled());
+    std::vector<std::int64_t> reported;
+    PriorityPicker fromZero(0, [&](std::int64_t p) { reported.push_back(p); });
+    QTest::mouseClick(fromZero.downArrow(), Qt::LeftButton);
+    EXPECT_EQ(fromZero.priority(), 0) << "a priority below 1 is kept unless raised";
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(fromZero.upArrow(), Qt::LeftButton);
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+// ---- the device area ----
+
+class TestPage : public DeviceScreen {
+public:
+    TestPage(orrisk::PeripheralType kind, QWidget* parent) : DeviceScreen(parent), _kind(kind) {}
+    orrisk::PeripheralType kind() const override { return _kind; }
+    void setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) override {
+        shown = std::move(peripheral);
+    }
+    std::shared_ptr<orrisk::Peripheral> shown;
+
+private:
+    orrisk::PeripheralType _kind;
+};
+
+TEST_F(DevicesScreenTest, AKindChangeCrossFadesTheDevicePage) {
+    DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
+        return new TestPage(peripheral->type(), parent);
+    });
+    auto screenWithPages = std::make_unique<MainScreen>(std::nullopt);
+    screenWithPages->resize(1400, 800);
+    screenWithPages->show();
+    settle();
+    DeviceArea* area = screenWithPages->deviceArea();
+    QTest::qWait(DeviceArea::kFadeMs + 50);
+    ASSERT_EQ(area->kind(), orrisk::PeripheralType::mouse);
+    QWidget* mousePage = area->page();
+
+    state().setSelectedPeripheral(*state().peripherals()->at(1));
+    settle();
+    EXPECT_EQ(area->kind(), orrisk::PeripheralType::keyboard);
+    EXPECT_NE(area->page(), mousePage);
+    EXPECT_TRUE(area->isFading());
+    QTest::qWait(DeviceArea::kFadeMs + 50);
+    EXPECT_FALSE(area->isFading());
+    DeviceArea::setFactoryForTesting({});
+}
+
+// ---- the empty state and the start without profiles ----
+
+// Runs late in this program: it empties the state's peripheral list, then reloads it.
+TEST_F(DevicesScreenTest, ARefreshThatFindsDevicesShowsTheNormalLayout) {
+    // The devices went away (the list is the state's own object).
+    state().peripherals()->clear();
+    state().notifyListeners();
+    // The listener only asks for a rebuild; it happens on the next turn of the event loop.
+    EXPECT_EQ(screen->view(), MainScreen::View::devices);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->view(), MainScreen::View::empty);
+    EXPECT_EQ(screen->findChild<QWidget*>("normalLayout"), nullptr);
+    ASSERT_EQ(screen->view(), MainScreen::View::empty);
+    auto* refresh = screen->findChild<Button*>("refreshButton");
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(screen->isRefreshing());
+    QTest::qWait(MainScreen::kRefreshWaitMs + 100);
+    EXPECT_EQ(screen->view(), MainScreen::View::devices);
+    EXPECT_EQ(peripheralsMenu()->rows().size(), 3u);
+}
+
+void restart(bool profiles) {
+    AppState::resetForTesting();
+    auto task = AppState::instance().init(profiles);
+    QTest::qWait(200);
+    ASSERT_TRUE(task.isReady());
+    task.get();
+}
+
+// Starts the state again without profiles, on an empty store, and back with them at the end.
+TEST(DevicesScreenSingleProfileTest, ShowsNoProfilesMenu) {
     testing::startCore(QString());
+    for (const auto& profile : storedProfiles()) {
+        client()->profile("delete", profile.at("id").get<std::int64_t>(), std::nullopt);
+    }
+    restart(false);
     MainScreen screen(std::nullopt);
     screen.resize(1400, 800);
     screen.show();
-    ASSERT_EQ(screen.view(), MainScreen::View::devices);
-
-    // The devices went away (the list is the state's own object).
-    AppState::instance().peripherals()->clear();
-    AppState::instance().notifyListeners();
-    // The listener only asks for a rebuild; it happens on the next turn of the event loop.
     EXPECT_EQ(screen.view(), MainScreen::View::devices);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(screen.view(), MainScreen::View::empty);
-    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("emptyState")), nullptr);
-    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("normalLayout")), nullptr);
+    EXPECT_EQ(screen.profilesMenu(), nullptr);
+    EXPECT_NE(screen.peripheralsMenu(), nullptr);
+    EXPECT_EQ(AppState::instance().selectedProfile()->name(), "My Profile");
+    restart(true);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "presentation/shared/window_buttons.h"
 #include <memory>
 
 #include "infrastructure/platform/shared_library.h"
@@ -50,6 +55,17 @@ TEST(StartupTest, MissingLibraryShowsTheErrorTextAndNoDeviceScreen) {
         headingShown |= label->text() == QStringLiteral("! Failed to initialize !");
     }
     EXPECT_TRUE(headingShown);
+
+    // No window chrome in the error state: neither the buttons nor the drag strip.
+    EXPECT_EQ(app.findChild<WindowButtons*>(), nullptr);
+    EXPECT_EQ(app.findChild<TitleStrip*>(), nullptr);
+    // The text can be selected and copied, and scrolls when the window is too small for it.
+    EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    app.resize(400, 120);
+    QCoreApplication::processEvents();
+    const auto* scroll = app.findChild<QScrollArea*>(QStringLiteral("errorScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

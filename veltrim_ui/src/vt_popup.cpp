@@ -1,5 +1,7 @@
 #include "vt_popup.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -60,6 +62,8 @@ VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClos
     _panel = new PopupPanel(this);
     _scroll = new QScrollArea(_panel);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes to the content's controls.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
     // The panel's own fill shows through the scroll area. (No style sheet: it would cascade
@@ -111,6 +115,40 @@ void VTPopup::layoutPanel() {
     _panel->setGeometry(panel);
     _scroll->setGeometry(
         QRect(QPoint(0, 0), panel.size()).adjusted(kPadding, kPadding, -kPadding, -kPadding));
+}
+
+void VTPopup::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the popup as a tap outside does: nothing is saved.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    OverlayLayer::keyPressEvent(event);
+}
+
+bool VTPopup::focusNextPrevChild(bool next) {
+    // The screen below does not react while the popup is open, so Tab stays inside it.
+    QList<QWidget*> chain;
+    for (QWidget* widget : _panel->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(this) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            chain << widget;
+        }
+    }
+    if (chain.isEmpty()) return true;
+    // In focus-chain order, which follows creation order within the content.
+    QList<QWidget*> ordered;
+    for (QWidget* w = _panel->nextInFocusChain(); w != _panel; w = w->nextInFocusChain()) {
+        if (chain.contains(w) && !ordered.contains(w)) ordered << w;
+    }
+    if (ordered.isEmpty()) ordered = chain;
+    const qsizetype current = ordered.indexOf(QApplication::focusWidget());
+    const qsizetype count = ordered.size();
+    const qsizetype target = current < 0 ? (next ? 0 : count - 1)
+                                         : (current + (next ? 1 : count - 1)) % count;
+    ordered[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void VTPopup::paintEvent(QPaintEvent* event) {

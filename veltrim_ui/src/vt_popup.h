@@ -11,7 +11,8 @@ namespace veltrim::ui {
 
 /// A modal popup over the whole window: a dimmed backdrop and a centred panel (radius 16, fill
 /// 0xFF313436, padding 16) holding the content in a vertical scroll area. It closes on a click
-/// on the backdrop or when the content asks (closeTopmost); there is no close button.
+/// on the backdrop, on Escape, or when the content asks (closeTopmost); there is no close button.
+/// Tab and Shift+Tab move the focus among the content's controls only.
 class VTPopup : public OverlayLayer {
 public:
     static constexpr int kPadding = 16;
@@ -38,6 +39,8 @@ public:
 protected:
     void windowResized() override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClosed);

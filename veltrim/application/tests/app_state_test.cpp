@@ -283,19 +283,51 @@ TEST_F(AppStateTest, TheProfileSelectionFollowsItsIdThroughAReload) {
     store(8, 1);
     store(9, 1);
     finish(state().init(true));
-    state().setSelectedProfile(state().profiles()->at(2));  // id 9
-    store(9, 10);
+    // Sorted 0, 8, 9, 7; the library lists them as stored, 7 first and the default last, so the
+    // old position 3 would land on the default.
+    ASSERT_THAT(profileIds(), ElementsAre(0, 8, 9, 7));
+    state().setSelectedProfile(state().profiles()->at(3));
+    store(7, 1);  // now sorts second: first of the three with priority 1, as the library lists it
 
-    finish(state().reload(true));
-
-    EXPECT_THAT(profileIds(), ElementsAre(0, 8, 7, 9));
-    EXPECT_EQ(state().selectedProfile()->id(), 9);
-    EXPECT_EQ(state().selectedProfileIndex(), 3);
+    for (const bool profilesOnly : {true, false}) {
+        SCOPED_TRACE(profilesOnly ? "profiles only" : "full");
+        finish(state().reload(profilesOnly));
+        EXPECT_THAT(profileIds(), ElementsAre(0, 7, 8, 9));
+        ASSERT_NE(state().selectedProfile(), nullptr);
+        EXPECT_EQ(state().selectedProfile()->id(), 7);
+        EXPECT_EQ(state().selectedProfileIndex(), 1);
+    }
 
     // Deleted: nothing is selected afterwards.
-    client->profile("delete", 9);
+    client->profile("delete", 7);
     finish(state().reload(true));
     EXPECT_EQ(state().selectedProfile(), nullptr);
+}
+
+// A device changed without being recorded (the locked default is selected) goes back to the
+// selected profile's configuration at every reload.
+TEST_F(AppStateTest, EveryReloadAppliesTheSelectedProfileAgain) {
+    finish(state().init(true));
+    ASSERT_TRUE(state().selectedProfile()->isLocked());
+    for (const bool profilesOnly : {true, false}) {
+        SCOPED_TRACE(profilesOnly ? "profiles only" : "full");
+        auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+        client->requests.clear();
+        orrisk::peripheralsManager->update(mouse, mouse->configuration()->copyWith({.pr = 250}))
+            .detach();
+        scheduler->advance(milliseconds(100));
+        ASSERT_THAT(client->requestsStartingWith("MousePollingRate set"),
+                    ElementsAre("MousePollingRate set 250"));
+        client->requests.clear();
+
+        auto task = state().reload(profilesOnly);
+        scheduler->advance(milliseconds(100));
+        ASSERT_TRUE(task.isReady());
+        task.get();
+
+        EXPECT_THAT(client->requestsStartingWith("MousePollingRate set"),
+                    ElementsAre("MousePollingRate set 1000"));
+    }
 }
 
 struct SelectionCase {

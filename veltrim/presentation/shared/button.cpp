@@ -1,6 +1,7 @@
 #include "presentation/shared/button.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,9 @@ Button::Button(QString text, std::function<void()> onTap, bool enabled, QWidget*
     : QWidget(parent), _text(std::move(text)), _onTap(std::move(onTap)) {
     setEnabled(enabled);
     setFixedSize(widthFor(_text), kHeight);
+    // Tab only: a click gives no focus, so the ring shows for keyboard users alone.
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 int Button::widthFor(const QString& text) {
@@ -61,6 +65,11 @@ void Button::paintEvent(QPaintEvent*) {
     const QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding,
                                           -kVerticalPadding);
     painter.drawText(content, Qt::AlignCenter, _text);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
 }
 
 void Button::setHovered(bool hovered) {
@@ -90,16 +99,40 @@ void Button::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     _pressed = false;
     event->accept();
-    if (click && isEnabled() && _onTap) {
-        // Copy: the action may rebuild the owner and replace this button.
-        auto onTap = _onTap;
-        onTap();
+    if (click) tap();
+}
+
+void Button::tap() {
+    if (!isEnabled() || !_onTap) return;
+    // Copy: the action may rebuild the owner and replace this button.
+    auto onTap = _onTap;
+    onTap();
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                                   event->key() == Qt::Key_Enter)) {
+        event->accept();
+        tap();
+        return;
     }
+    QWidget::keyPressEvent(event);
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void Button::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void Button::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         _pressed = false;
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         update();
     }
     QWidget::changeEvent(event);

@@ -8,6 +8,7 @@ namespace veltrim {
 
 // The text button of the screens ("Refresh", "New Profile", "Save"): a rounded accent box whose
 // width follows the label. Reacts to hover and clicks only while enabled (QWidget's enabled state).
+// Reached with Tab and pressed with Space or Enter; shows the hand cursor while enabled.
 class Button : public QWidget {
     Q_OBJECT
 
@@ -35,8 +36,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void tap();
     void setHovered(bool hovered);
 
     QString _text;

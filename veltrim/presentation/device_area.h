@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "domain/core/types.h"
+#include "domain/peripherals/peripheral.h"
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace veltrim {
+
+class DeviceScreen;
+
+// The main screen's device area: the page of the selected peripheral's kind, or nothing. The page
+// is kept while the kind stays the same and handed the peripheral at every rebuild; when the kind
+// changes (the empty area counting as a kind of its own), the old and the new page cross-fade.
+class DeviceArea : public QWidget {
+    Q_OBJECT
+
+public:
+    using Factory = std::function<DeviceScreen*(const std::shared_ptr<orrisk::Peripheral>&,
+                                                QWidget*)>;
+
+    explicit DeviceArea(QWidget* parent = nullptr);
+
+    // Shows the page for `peripheral` (none: the empty area).
+    void showPeripheral(const std::shared_ptr<orrisk::Peripheral>& peripheral);
+
+    DeviceScreen* page() const { return _page; }
+    // The kind of the page shown; none for the empty area.
+    std::optional<orrisk::PeripheralType> kind() const;
+    bool isFading() const;
+    // How far the running cross-fade has got, 0 to 1; 1 when none runs.
+    qreal fadeProgress() const { return _progress; }
+
+    static constexpr int kFadeMs = 400;
+
+    // Test-only: makes the pages with `factory` instead of createDeviceScreen; empty restores it.
+    static void setFactoryForTesting(Factory factory);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void placePage();
+    void startFade(QPixmap outgoing);
+
+    DeviceScreen* _page = nullptr;
+    QPixmap _outgoing;
+    QPoint _outgoingAt;
+    qreal _progress = 1;
+    QGraphicsOpacityEffect* _incoming = nullptr;
+    QVariantAnimation* _fade;
+};
+
+}  // namespace veltrim

@@ -1,0 +1,186 @@
+#include "presentation/profiles/profile_chip.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "application/app_state.h"
+#include "application/peripherals_manager.h"
+#include "fonts.h"
+#include "palette.h"
+#include "presentation/profiles/profile_editor.h"
+#include "presentation/shared/icons.h"
+#include "vt_popup.h"
+
+namespace veltrim {
+
+namespace {
+constexpr qreal kRadius = 16;
+constexpr int kHorizontalPadding = 8;
+constexpr int kVerticalPadding = 4;
+constexpr int kPencilSize = 14;
+}  // namespace
+
+ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected,
+                         QWidget* parent)
+    : QWidget(parent), _profile(std::move(profile)), _isSelectedProperty(isSelected) {
+    setFixedSize(kWidth + kBadgeOverhang, kHeight + kBadgeOverhang);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    refreshFlags();
+}
+
+QRect ProfileChip::boxRect() {
+    return {0, kBadgeOverhang, kWidth, kHeight};
+}
+
+QRect ProfileChip::badgeRect() {
+    return {kWidth + kBadgeOverhang - kBadgeSize, 0, kBadgeSize, kBadgeSize};
+}
+
+void ProfileChip::setProperties(std::shared_ptr<orrisk::Profile> profile, bool isSelected) {
+    _profile = std::move(profile);
+    _isSelectedProperty = isSelected;
+    refreshFlags();
+}
+
+void ProfileChip::refreshFlags() {
+    _isSelected = _isSelectedProperty;
+    const auto peripheral = AppState::instance().selectedPeripheral();
+    _supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
+    update();
+}
+
+QColor ProfileChip::outlineColor() const {
+    if (_isSelected) return ui::palette::color(ui::palette::kAccent);
+    return ui::palette::color(_isHovered ? ui::palette::kWhite : ui::palette::kMuted);
+}
+
+QColor ProfileChip::nameColor() const {
+    return ui::palette::color(_supportsCurrent ? ui::palette::kWhite : ui::palette::kMuted);
+}
+
+bool ProfileChip::hits(QPoint position) const {
+    return boxRect().contains(position) || (badgeVisible() && badgeRect().contains(position));
+}
+
+void ProfileChip::setHovered(bool hovered) {
+    if (hovered == _isHovered) return;
+    _isHovered = hovered;
+    setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void ProfileChip::mouseMoveEvent(QMouseEvent* event) {
+    setHovered(hits(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void ProfileChip::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void ProfileChip::mousePressEvent(QMouseEvent* event) {
+    const QPoint position = event->position().toPoint();
+    _press = Press::none;
+    if (event->button() == Qt::LeftButton) {
+        if (badgeVisible() && badgeRect().contains(position)) {
+            _press = Press::badge;
+        } else if (boxRect().contains(position)) {
+            _press = Press::chip;
+        }
+    }
+    if (_press == Press::none) return QWidget::mousePressEvent(event);
+    event->accept();
+}
+
+void ProfileChip::mouseReleaseEvent(QMouseEvent* event) {
+    const Press press = _press;
+    _press = Press::none;
+    if (press == Press::none || event->button() != Qt::LeftButton) {
+        return QWidget::mouseReleaseEvent(event);
+    }
+    event->accept();
+    const QPoint position = event->position().toPoint();
+    // The badge runs only its own action.
+    if (press == Press::badge && badgeVisible() && badgeRect().contains(position)) {
+        openEditor();
+    } else if (press == Press::chip && boxRect().contains(position) &&
+               !(badgeVisible() && badgeRect().contains(position))) {
+        applyAndSelect();
+    }
+}
+
+void ProfileChip::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (!event->isAutoRepeat()) applyAndSelect();
+            return;
+        case Qt::Key_E:
+        case Qt::Key_F2:
+            // The keyboard's way to the edit badge.
+            if (!_profile->isLocked()) {
+                event->accept();
+                openEditor();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProfileChip::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ProfileChip::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ProfileChip::applyAndSelect() {
+    // Both at once, waiting for nothing: the writes run later, the selection notifies now.
+    const std::shared_ptr<orrisk::Profile> profile = _profile;
+    if (orrisk::peripheralsManager != nullptr) orrisk::peripheralsManager->applyProfile(*profile);
+    AppState::instance().setSelectedProfile(profile);
+}
+
+void ProfileChip::openEditor() {
+    ui::VTPopup::show(this, new ProfileEditor(_profile));
+}
+
+void ProfileChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(ui::palette::color(ui::palette::kBackground));
+    painter.setPen(QPen(outlineColor(), hasFocus() ? 2.0 : 1.0));
+    painter.drawRoundedRect(box, kRadius, kRadius);
+
+    painter.setFont(ui::bodyFont());
+    painter.setPen(nameColor());
+    const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
+                                                      -kHorizontalPadding, -kVerticalPadding);
+    const QString name = QString::fromStdString(_profile->name());
+    painter.drawText(content, Qt::AlignCenter,
+                     QFontMetricsF(ui::bodyFont()).elidedText(name, Qt::ElideRight, content.width()));
+
+    if (badgeVisible()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ui::palette::color(ui::palette::kAccent));
+        painter.drawEllipse(QRectF(badgeRect()));
+        const QRectF pencil(QPointF(badgeRect().center()) + QPointF(0.5, 0.5) -
+                                QPointF(kPencilSize / 2.0, kPencilSize / 2.0),
+                            QSizeF(kPencilSize, kPencilSize));
+        paintIcon(painter, Icon::pencil, pencil, ui::palette::color(ui::palette::kWhite));
+    }
+}
+
+}  // namespace veltrim

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "domain/profile/profile.h"
+
+namespace veltrim {
+
+// One profile of the profiles menu: a 128 x 40 box with the name; an accent outline when selected,
+// white while hovered; the name greyed when the profile holds nothing for the selected
+// peripheral. While hovered, an edit badge sits over its top-right corner (4 px outside it): a
+// click there opens the editor, a click elsewhere applies the profile and selects it.
+class ProfileChip : public QWidget {
+    Q_OBJECT
+
+public:
+    ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected,
+                QWidget* parent = nullptr);
+
+    // New properties from a rebuild: the flags are computed again, the hover state kept.
+    void setProperties(std::shared_ptr<orrisk::Profile> profile, bool isSelected);
+
+    const std::shared_ptr<orrisk::Profile>& profile() const { return _profile; }
+    bool isHovered() const { return _isHovered; }
+    bool isSelectedFlag() const { return _isSelected; }
+    bool supportsCurrent() const { return _supportsCurrent; }
+    bool badgeVisible() const { return _isHovered && !_profile->isLocked(); }
+
+    QColor outlineColor() const;
+    QColor nameColor() const;
+
+    // The chip's box and the badge, in this widget's coordinates (the widget leaves room for the
+    // badge above and to the right of the box).
+    static QRect boxRect();
+    static QRect badgeRect();
+
+    static constexpr int kWidth = 128;
+    static constexpr int kHeight = 40;
+    static constexpr int kBadgeOverhang = 4;
+    static constexpr int kBadgeSize = 24;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void refreshFlags();
+    void setHovered(bool hovered);
+    bool hits(QPoint position) const;
+    void applyAndSelect();
+    void openEditor();
+
+    std::shared_ptr<orrisk::Profile> _profile;
+    bool _isSelectedProperty;
+    bool _isHovered = false;
+    bool _isSelected = false;
+    bool _supportsCurrent = false;
+    enum class Press { none, chip, badge } _press = Press::none;
+};
+
+}  // namespace veltrim

@@ -1,0 +1,421 @@
+#include "presentation/profiles/profile_editor.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "application/app_state.h"
+#include "application/peripherals_manager.h"
+#include "fonts.h"
+#include "palette.h"
+#include "presentation/shared/button.h"
+#include "presentation/shared/icons.h"
+#include "vt_popup.h"
+#include "vt_text_controller.h"
+#include "vt_text_field.h"
+
+namespace veltrim {
+
+namespace {
+
+QLabel* bodyLabel(const QString& text, QRgb color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui::bodyFont());
+    label->setTextFormat(Qt::PlainText);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, ui::palette::color(color));
+    label->setPalette(colors);
+    return label;
+}
+
+// A clickable drawing or text: the hand cursor, Tab focus, Space or Enter, and a click.
+class Clickable : public QWidget {
+public:
+    Clickable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(onTap) {
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        _pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool click = _pressed && event->button() == Qt::LeftButton &&
+                           rect().contains(event->position().toPoint());
+        _pressed = false;
+        event->accept();
+        if (click && isEnabled()) tap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
+            event->accept();
+            if (isEnabled()) tap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+    void paintFocus(QPainter& painter) {
+        if (!hasFocus()) return;
+        painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+
+private:
+    void tap() {
+        if (auto onTap = _onTap) onTap();
+    }
+    std::function<void()> _onTap;
+    bool _pressed = false;
+};
+
+class ArrowButton : public Clickable {
+public:
+    ArrowButton(Icon icon, std::function<void()> onTap, QWidget* parent)
+        : Clickable(std::move(onTap), parent), _icon(icon) {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor color = ui::palette::color(ui::palette::kWhite);
+        if (!isEnabled()) color.setAlphaF(0.3f);
+        paintIcon(painter, _icon, QRectF(rect()), color);
+        paintFocus(painter);
+    }
+
+private:
+    Icon _icon;
+};
+
+class TextLink : public Clickable {
+public:
+    TextLink(QString text, std::function<void()> onTap, QWidget* parent)
+        : Clickable(std::move(onTap), parent), _text(std::move(text)) {
+        const QFontMetrics metrics(ui::bodyFont());
+        setFixedSize(metrics.horizontalAdvance(_text) + 4,
+                     static_cast<int>(ui::textStyleLineHeight(ui::TextStyle::body)) + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(ui::bodyFont());
+        painter.setPen(ui::palette::color(ui::palette::kAccent));
+        painter.drawText(rect(), Qt::AlignCenter, _text);
+        paintFocus(painter);
+    }
+
+private:
+    QString _text;
+};
+
+}  // namespace
+
+// ---- PriorityPicker --------------------------------------------------------------------------
+
+PriorityPicker::PriorityPicker(std::int64_t initialPriority,
+                               std::function<void(std::int64_t)> onChanged, QWidget* parent)
+    : QWidget(parent), _priority(initialPriority), _onChanged(std::move(onChanged)) {
+    setObjectName(QStringLiteral("priorityPicker"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(bodyLabel(QStringLiteral("Priority:"), ui::palette::kWhite, this));
+    _value = bodyLabel(QString(), ui::palette::kWhite, this);
+    _value->setObjectName(QStringLiteral("priorityValue"));
+    _value->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(_value);
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    _up = new ArrowButton(Icon::arrowUp, [this] { stepUp(); }, this);
+    _up->setObjectName(QStringLiteral("priorityUp"));
+    _down = new ArrowButton(Icon::arrowDown, [this] { stepDown(); }, this);
+    _down->setObjectName(QStringLiteral("priorityDown"));
+    arrows->addWidget(_up);
+    arrows->addWidget(_down);
+    row->addLayout(arrows);
+    show();
+}
+
+void PriorityPicker::show() {
+    _value->setText(QString::number(_priority));
+    _down->setEnabled(canStepDown());
+}
+
+void PriorityPicker::stepUp() {
+    ++_priority;
+    show();
+    if (_onChanged) _onChanged(_priority);
+}
+
+void PriorityPicker::stepDown() {
+    if (!canStepDown()) return;
+    --_priority;
+    show();
+    if (_onChanged) _onChanged(_priority);
+}
+
+// ---- PeripheralRow ---------------------------------------------------------------------------
+
+namespace {
+constexpr int kBox = 16;
+constexpr int kBoxRadius = 4;
+constexpr int kCheck = 12;
+constexpr int kRowGap = 8;
+}  // namespace
+
+PeripheralRow::PeripheralRow(std::shared_ptr<orrisk::Peripheral> peripheral, bool isSelected,
+                             std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent),
+      _peripheral(std::move(peripheral)),
+      _isSelected(isSelected),
+      _onChanged(std::move(onChanged)) {
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void PeripheralRow::setSelected(bool isSelected) {
+    if (isSelected == _isSelected) return;
+    _isSelected = isSelected;
+    update();
+}
+
+QSize PeripheralRow::sizeHint() const {
+    const QFontMetrics metrics(ui::bodyFont());
+    return {kBox + kRowGap + metrics.horizontalAdvance(QString::fromStdString(_peripheral->name())),
+            std::max(kBox, metrics.height())};
+}
+
+void PeripheralRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, (height() - kBox) / 2.0, kBox, kBox);
+    if (_isSelected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ui::palette::color(ui::palette::kAccent));
+        painter.drawRoundedRect(box, kBoxRadius, kBoxRadius);
+        paintIcon(painter, Icon::check,
+                  QRectF(box.center() - QPointF(kCheck / 2.0, kCheck / 2.0), QSizeF(kCheck, kCheck)),
+                  ui::palette::color(ui::palette::kWhite));
+    } else {
+        painter.setPen(QPen(ui::palette::color(ui::palette::kMuted), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), kBoxRadius + 2, kBoxRadius + 2);
+    }
+    painter.setFont(ui::bodyFont());
+    painter.setPen(ui::palette::color(ui::palette::kWhite));
+    const QRectF text(kBox + kRowGap, 0, width() - kBox - kRowGap, height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(ui::bodyFont())
+                         .elidedText(QString::fromStdString(_peripheral->name()), Qt::ElideRight,
+                                     text.width()));
+}
+
+void PeripheralRow::mousePressEvent(QMouseEvent* event) {
+    _pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PeripheralRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = _pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    if (click && _onChanged) _onChanged(!_isSelected);
+}
+
+void PeripheralRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        if (_onChanged) _onChanged(!_isSelected);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PeripheralRow::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PeripheralRow::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// ---- ProfileEditor ---------------------------------------------------------------------------
+
+ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* parent)
+    : QWidget(parent),
+      _profile(std::move(profile)),
+      _nameController(std::make_shared<ui::VTTextController>()) {
+    setObjectName(QStringLiteral("profileEditor"));
+    AppState& state = AppState::instance();
+
+    _nameListener = _nameController->addListener([this] { _setStateListener(); });
+    _nameController->setText(_profile ? QString::fromStdString(_profile->name()) : QString());
+    _priority = _profile ? _profile->priority() : state.maxProfilePriority() + 1;
+    if (const auto& peripherals = state.peripherals()) {
+        for (const auto& peripheral : *peripherals) {
+            const bool ticked = !_profile || _profile->peripherals().contains(*peripheral);
+            _selectedPeripherals.emplace_back(peripheral, ticked);
+        }
+    }
+
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* title = new QLabel(_profile ? QStringLiteral("Edit Profile") : QStringLiteral("New Profile"),
+                             this);
+    title->setObjectName(QStringLiteral("editorTitle"));
+    title->setFont(ui::titleFont());
+    QPalette colors = title->palette();
+    colors.setColor(QPalette::WindowText, ui::palette::color(ui::palette::kWhite));
+    title->setPalette(colors);
+    column->addWidget(title);
+    column->addSpacing(16);
+
+    _nameField = new ui::VTTextField(
+        _profile ? QString::fromStdString(_profile->name()) : QStringLiteral("Choose a name"),
+        _nameController, this);
+    _nameField->setObjectName(QStringLiteral("profileName"));
+    // Tab reaches the name; Enter in it saves when "Save" is enabled.
+    _nameField->lineEdit()->setFocusPolicy(Qt::StrongFocus);
+    connect(_nameField->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (_save->isEnabled()) save();
+    });
+    column->addWidget(_nameField);
+    column->addSpacing(8);
+
+    auto* note = bodyLabel(
+        QStringLiteral("Current configuration for all selected devices will be saved into the profile"),
+        ui::palette::kMuted, this);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignHCenter);
+    column->addWidget(note);
+    column->addSpacing(8);
+
+    _picker = new PriorityPicker(_priority, [this](std::int64_t priority) { _priority = priority; },
+                                 this);
+    column->addWidget(_picker);
+    column->addSpacing(8);
+
+    for (std::size_t i = 0; i < _selectedPeripherals.size(); ++i) {
+        auto* row = new PeripheralRow(
+            _selectedPeripherals[i].first, _selectedPeripherals[i].second,
+            [this, i](bool ticked) {
+                _selectedPeripherals[i].second = ticked;
+                _rows[i]->setSelected(ticked);
+            },
+            this);
+        column->addSpacing(4);
+        column->addWidget(row);
+        column->addSpacing(4);
+        _rows.push_back(row);
+    }
+    column->addSpacing(16);
+
+    _save = new Button(QStringLiteral("Save"), [this] { save(); }, !_nameController->text().isEmpty(),
+                       this);
+    _save->setObjectName(QStringLiteral("saveProfileButton"));
+    column->addWidget(_save, 0, Qt::AlignHCenter);
+    if (_profile) {
+        column->addSpacing(8);
+        _delete = new TextLink(QStringLiteral("Delete"), [this] { remove(); }, this);
+        _delete->setObjectName(QStringLiteral("deleteProfileButton"));
+        column->addWidget(_delete, 0, Qt::AlignHCenter);
+    }
+}
+
+ProfileEditor::~ProfileEditor() {
+    _nameController->removeListener(_nameListener);
+}
+
+void ProfileEditor::_setStateListener() {
+    // The name changed: "Save" is enabled exactly while it is not empty.
+    if (_save) _save->setEnabled(!_nameController->text().isEmpty());
+}
+
+std::vector<std::string> ProfileEditor::_unSelectedPeripheralIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [peripheral, ticked] : _selectedPeripherals) {
+        if (!ticked) ids.push_back(peripheral->id());
+    }
+    return ids;
+}
+
+std::shared_ptr<orrisk::Profile> ProfileEditor::profileToSave() const {
+    AppState& state = AppState::instance();
+    const std::string name = _nameController->text().toStdString();
+    std::vector<std::shared_ptr<orrisk::Peripheral>> ticked;
+    for (const auto& [peripheral, isTicked] : _selectedPeripherals) {
+        if (isTicked) ticked.push_back(peripheral);
+    }
+    if (!_profile) {
+        return orrisk::Profile::fromPeripherals(state.maxProfileId() + 1, name, ticked, _priority);
+    }
+    const auto selected = state.selectedProfile();
+    if (selected != nullptr && *selected == *_profile) {
+        return orrisk::Profile::fromPeripherals(_profile->id(), name, ticked, _priority);
+    }
+    // Not the active profile: its stored configurations stay, less the unticked devices'.
+    const std::vector<std::string> unticked = _unSelectedPeripheralIds();
+    orrisk::PeripheralConfigurationMap kept;
+    for (const auto& [peripheral, configuration] : _profile->peripherals()) {
+        if (std::find(unticked.begin(), unticked.end(), peripheral->id()) == unticked.end()) {
+            kept.set(peripheral, configuration);
+        }
+    }
+    return std::make_shared<orrisk::Profile>(_profile->id(), name, _priority, false,
+                                             std::move(kept));
+}
+
+void ProfileEditor::save() {
+    const std::shared_ptr<orrisk::Profile> profile = profileToSave();
+    // Neither waited for: the library stores before the call returns, so the reload sees it.
+    orrisk::peripheralsManager->saveProfile(profile).detach();
+    AppState::instance().reload(true).detach();
+    closePopup();
+}
+
+void ProfileEditor::remove() {
+    if (!_profile) return;
+    orrisk::peripheralsManager->deleteProfile(_profile).detach();
+    AppState::instance().reload(true).detach();
+    closePopup();
+}
+
+void ProfileEditor::closePopup() {
+    ui::VTPopup::closeTopmost(this);
+}
+
+}  // namespace veltrim

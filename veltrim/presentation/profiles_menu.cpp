@@ -1,0 +1,197 @@
+#include "presentation/profiles_menu.h"
+
+#include <QLabel>
+#include <algorithm>
+
+#include "application/app_state.h"
+#include "fonts.h"
+#include "palette.h"
+#include "presentation/profiles/profile_chip.h"
+#include "presentation/profiles/profile_editor.h"
+#include "presentation/shared/button.h"
+#include "vt_popup.h"
+
+namespace veltrim {
+
+namespace {
+constexpr int kPadding = 8;
+constexpr int kTitleGap = 16;
+constexpr int kSpacing = 8;
+constexpr int kRunSpacing = 8;
+constexpr int kCapWidth = 128;
+constexpr qreal kRadius = 16;
+}  // namespace
+
+// The title and the wrapping row of chips, laid out by hand: a wrap needs the width it may take.
+class ProfilesMenuContent : public QWidget {
+public:
+    explicit ProfilesMenuContent(QWidget* parent) : QWidget(parent) {
+        _title = new QLabel(QStringLiteral("Profiles").toUpper(), this);
+        _title->setObjectName(QStringLiteral("profilesTitle"));
+        _title->setFont(ui::titleFont());
+        QPalette colors = _title->palette();
+        colors.setColor(QPalette::WindowText, ui::palette::color(ui::palette::kWhite));
+        _title->setPalette(colors);
+    }
+
+    void rebuild() {
+        AppState& state = AppState::instance();
+        const auto& profiles = state.profiles();
+        const auto selected = state.selectedProfile();
+        std::vector<std::shared_ptr<orrisk::Profile>> shown;
+        if (profiles) {
+            for (const auto& profile : *profiles) {
+                if (static_cast<int>(shown.size()) == ProfilesMenu::kMaxChips) break;
+                if (!profile->isLocked()) shown.push_back(profile);
+            }
+        }
+        // The owner builds a new menu when the list's text changes; then the chips stand for the
+        // same profiles, only their objects and the selection may differ.
+        while (_chips.size() > shown.size()) {
+            delete _chips.back();
+            _chips.pop_back();
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const bool isSelected = selected != nullptr && *selected == *shown[i];
+            if (i < _chips.size()) {
+                _chips[i]->setProperties(shown[i], isSelected);
+            } else {
+                auto* chip = new ProfileChip(shown[i], isSelected, this);
+                chip->show();
+                _chips.push_back(chip);
+            }
+        }
+
+        const bool capped = profiles && profiles->size() >= ProfilesMenu::kMaxProfiles;
+        if (capped && !_capNote) {
+            delete _newProfile;
+            _newProfile = nullptr;
+            _capNote = new QLabel(QStringLiteral("You reached maximum number of profiles"), this);
+            _capNote->setObjectName(QStringLiteral("profilesCapNote"));
+            _capNote->setFont(ui::bodyFont());
+            _capNote->setWordWrap(true);
+            _capNote->setFixedWidth(kCapWidth);
+            QPalette colors = _capNote->palette();
+            colors.setColor(QPalette::WindowText, ui::palette::color(ui::palette::kMuted));
+            _capNote->setPalette(colors);
+            _capNote->show();
+        } else if (!capped && !_newProfile) {
+            delete _capNote;
+            _capNote = nullptr;
+            _newProfile = new Button(
+                QStringLiteral("New Profile"),
+                [this] { ui::VTPopup::show(this, new ProfileEditor(nullptr)); }, true, this);
+            _newProfile->setObjectName(QStringLiteral("newProfileButton"));
+            _newProfile->show();
+        }
+        relayout();
+    }
+
+    void setMaximumPanelWidth(int width) {
+        if (width == _maxWidth) return;
+        _maxWidth = width;
+        relayout();
+    }
+
+    QSize sizeHint() const override { return _size; }
+    QSize minimumSizeHint() const override { return _size; }
+
+    std::vector<ProfileChip*> _chips;
+    Button* _newProfile = nullptr;
+    QLabel* _capNote = nullptr;
+
+private:
+    // The items' boxes (a chip's box, not its widget, which leaves room for the badge).
+    void relayout() {
+        std::vector<std::pair<QWidget*, QSize>> items;
+        for (auto* chip : _chips) items.emplace_back(chip, ProfileChip::boxRect().size());
+        if (_newProfile) items.emplace_back(_newProfile, _newProfile->size());
+        if (_capNote) {
+            items.emplace_back(_capNote, QSize(kCapWidth, _capNote->heightForWidth(kCapWidth)));
+        }
+
+        const int available = std::max(0, _maxWidth - 2 * kPadding);
+        const QSize title = _title->sizeHint();
+        _title->setGeometry(kPadding, kPadding, title.width(), title.height());
+        const int top = kPadding + title.height() + kTitleGap;
+
+        int x = 0, y = 0, runHeight = 0, widest = title.width();
+        std::vector<std::pair<QWidget*, QRect>> placed;
+        std::size_t runStart = 0;
+        auto endRun = [&] {
+            // Items of a run are centred on its height, as a wrap's cross axis does.
+            for (std::size_t i = runStart; i < placed.size(); ++i) {
+                QRect& box = placed[i].second;
+                box.moveTop(box.top() + (runHeight - box.height()) / 2);
+            }
+            runStart = placed.size();
+        };
+        for (const auto& [widget, size] : items) {
+            if (x > 0 && x + size.width() > available) {
+                endRun();
+                y += runHeight + kRunSpacing;
+                x = 0;
+                runHeight = 0;
+            }
+            placed.emplace_back(widget, QRect(QPoint(x, y), size));
+            widest = std::max(widest, x + size.width());
+            runHeight = std::max(runHeight, size.height());
+            x += size.width() + kSpacing;
+        }
+        endRun();
+        for (const auto& [widget, box] : placed) {
+            const QPoint origin(kPadding + box.left(), top + box.top());
+            if (auto* chip = dynamic_cast<ProfileChip*>(widget)) {
+                chip->move(origin - ProfileChip::boxRect().topLeft());
+                chip->raise();
+            } else {
+                widget->setGeometry(QRect(origin, box.size()));
+            }
+        }
+        const int rowsHeight = items.empty() ? 0 : y + runHeight;
+        const QSize size(2 * kPadding + widest, top + rowsHeight + kPadding);
+        if (size != _size) {
+            _size = size;
+            setFixedSize(size);
+            updateGeometry();
+        }
+    }
+
+    QLabel* _title;
+    int _maxWidth = 100000;
+    QSize _size;
+};
+
+ProfilesMenu::ProfilesMenu(QString identityKey, Backdrop* backdrop, QWidget* parent)
+    : BlurContainer(BorderRadius{0, 0, kRadius, kRadius}, parent),
+      _identityKey(std::move(identityKey)),
+      _content(new ProfilesMenuContent(nullptr)) {
+    setObjectName(QStringLiteral("profilesMenu"));
+    setBackdrop(backdrop);
+    setChild(_content);
+    rebuild();
+}
+
+void ProfilesMenu::rebuild() {
+    _content->rebuild();
+    adjustSize();
+}
+
+void ProfilesMenu::setMaximumPanelWidth(int width) {
+    _content->setMaximumPanelWidth(width);
+    adjustSize();
+}
+
+const std::vector<ProfileChip*>& ProfilesMenu::chips() const {
+    return _content->_chips;
+}
+
+Button* ProfilesMenu::newProfileButton() const {
+    return _content->_newProfile;
+}
+
+QLabel* ProfilesMenu::capNote() const {
+    return _content->_capNote;
+}
+
+}  // namespace veltrim

@@ -1,0 +1,161 @@
+#include "presentation/shared/menu_button.h"
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "fonts.h"
+#include "palette.h"
+
+namespace veltrim {
+
+namespace {
+constexpr int kRadius = 16;
+constexpr int kPadding = 8;
+constexpr int kIconBox = 32;
+constexpr int kIconSize = 24;
+constexpr int kGap = 8;
+constexpr int kChevronGap = 4;
+constexpr int kChevronSize = 24;
+}  // namespace
+
+MenuButton::Colors MenuButton::colorsFor(bool isSelected, bool isHovered) {
+    using namespace ui::palette;
+    if (isSelected) return {kAccent, kAccent, kWhite, kWhite};
+    if (isHovered) return {kBackground, kAccent, kWhite, kWhite};
+    return {kBackground, kPanel, kAccent, kMuted};
+}
+
+MenuButton::MenuButton(MenuButtonState buttonState, Icon icon, QString text,
+                       std::function<void()> onTap, bool isSelected, QWidget* parent)
+    : QWidget(parent),
+      _buttonState(buttonState),
+      _icon(icon),
+      _text(std::move(text)),
+      _onTap(std::move(onTap)),
+      _isSelected(isSelected),
+      _shift(new QVariantAnimation(this)) {
+    setFixedHeight(kHeight);
+    setFocusPolicy(_isSelected ? Qt::NoFocus : Qt::TabFocus);
+    setCursor(_isSelected ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    _shift->setDuration(kShiftMs);
+    _shift->setEasingCurve(QEasingCurve::OutBack);
+    connect(_shift, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _chevronShift = value.toReal();
+        update();
+    });
+}
+
+void MenuButton::setProperties(Icon icon, const QString& text, std::function<void()> onTap,
+                               bool isSelected) {
+    _onTap = std::move(onTap);
+    if (icon == _icon && text == _text && isSelected == _isSelected) return;
+    _icon = icon;
+    _text = text;
+    _isSelected = isSelected;
+    setFocusPolicy(_isSelected ? Qt::NoFocus : Qt::TabFocus);
+    setCursor(_isSelected ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void MenuButton::setHovered(bool hovered) {
+    if (_isSelected || hovered == _isHovered) return;
+    _isHovered = hovered;
+    _shift->stop();
+    _shift->setStartValue(_chevronShift);
+    _shift->setEndValue(static_cast<qreal>(hovered ? kHoverShift : 0));
+    _shift->start();
+    update();
+}
+
+void MenuButton::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void MenuButton::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void MenuButton::mousePressEvent(QMouseEvent* event) {
+    _pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void MenuButton::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = _pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    if (click) tap();
+}
+
+void MenuButton::tap() {
+    if (_isSelected || !_onTap) return;
+    // A copy: the action rebuilds the menu, which may replace this row.
+    auto onTap = _onTap;
+    onTap();
+}
+
+void MenuButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (!event->isAutoRepeat()) tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MenuButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MenuButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void MenuButton::paintEvent(QPaintEvent*) {
+    const Colors c = colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(c.container));
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        painter.setPen(Qt::NoPen);
+    }
+
+    const QRectF iconBox(kPadding, (height() - kIconBox) / 2.0, kIconBox, kIconBox);
+    painter.setBrush(QColor::fromRgba(c.iconContainer));
+    painter.drawRoundedRect(iconBox, kIconBox / 2.0, kIconBox / 2.0);
+    const QRectF iconRect(iconBox.center() - QPointF(kIconSize / 2.0, kIconSize / 2.0),
+                          QSizeF(kIconSize, kIconSize));
+    paintIcon(painter, _icon, iconRect, QColor::fromRgba(c.icon));
+
+    // The chevron's place is fixed at the right; the label takes the width in between.
+    const qreal chevronLeft = width() - kPadding - kChevronSize;
+    const qreal textLeft = iconBox.right() + kGap;
+    const qreal textWidth = chevronLeft - kChevronGap - textLeft;
+    const QColor textColor = QColor::fromRgba(c.text);
+    painter.setFont(ui::menuLabelFont());
+    painter.setPen(textColor);
+    const QString label = QFontMetricsF(ui::menuLabelFont())
+                              .elidedText(_text, Qt::ElideRight, std::max<qreal>(0, textWidth));
+    painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     label);
+    paintIcon(painter, Icon::chevronRight,
+              QRectF(chevronLeft + _chevronShift, (height() - kChevronSize) / 2.0, kChevronSize,
+                     kChevronSize),
+              textColor);
+}
+
+}  // namespace veltrim

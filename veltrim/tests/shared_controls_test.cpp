@@ -1,0 +1,287 @@
+// The main window's shared controls without the application state: SaveButton, MenuButton, the
+// Gaussian blur and the frosted panel, the window buttons and title strip, the device area.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <numeric>
+
+#include "presentation/device_area.h"
+#include "presentation/device_screen.h"
+#include "presentation/shared/blur_container.h"
+#include "presentation/shared/button.h"
+#include "presentation/shared/gaussian_blur.h"
+#include "presentation/shared/menu_button.h"
+#include "presentation/shared/save_button.h"
+#include "presentation/shared/spinner.h"
+#include "presentation/shared/window_buttons.h"
+
+namespace veltrim {
+namespace {
+
+void hover(QWidget& widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&widget, &leave);
+    }
+}
+
+TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
+    int taps = 0;
+    SaveButton button(QStringLiteral("Set to default"), [&] { ++taps; });
+    button.show();
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    EXPECT_TRUE(button.isLoading());
+    EXPECT_TRUE(button.spinner()->isVisible());
+    EXPECT_FALSE(button.button()->isVisible());
+    EXPECT_EQ(button.spinner()->color().rgba(), 0xFFED2738u);
+    EXPECT_EQ(button.spinner()->strokeWidth(), 4.0);
+    // The second press falls on the spinner.
+    QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_EQ(taps, 1);
+    QTest::qWait(SaveButton::kBusyMs - 150);
+    EXPECT_TRUE(button.isLoading());
+    QTest::qWait(300);
+    EXPECT_FALSE(button.isLoading());
+    EXPECT_TRUE(button.button()->isVisible());
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    EXPECT_EQ(taps, 2);
+}
+
+TEST(MenuButtonTest, ColoursFollowSelectionThenHover) {
+    struct Case {
+        bool selected, hovered;
+        QRgb container, iconContainer, icon, text;
+    };
+    const Case cases[] = {
+        {true, false, 0xFFED2738, 0xFFED2738, 0xFFFFFFFF, 0xFFFFFFFF},
+        {true, true, 0xFFED2738, 0xFFED2738, 0xFFFFFFFF, 0xFFFFFFFF},
+        {false, true, 0xFF212427, 0xFFED2738, 0xFFFFFFFF, 0xFFFFFFFF},
+        {false, false, 0xFF212427, 0xFF313436, 0xFFED2738, 0xFF70757B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.selected << c.hovered);
+        const auto colors = MenuButton::colorsFor(c.selected, c.hovered);
+        EXPECT_EQ(colors.container, c.container);
+        EXPECT_EQ(colors.iconContainer, c.iconContainer);
+        EXPECT_EQ(colors.icon, c.icon);
+        EXPECT_EQ(colors.text, c.text);
+    }
+}
+
+TEST(MenuButtonTest, HoverShiftsTheChevronAndASelectedRowIsInert) {
+    int taps = 0;
+    MenuButton row(MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"), [&] { ++taps; },
+                   false);
+    row.resize(224, MenuButton::kHeight);
+    row.show();
+    hover(row, true);
+    EXPECT_TRUE(row.isHovered());
+    QTest::qWait(MenuButton::kShiftMs + 100);
+    EXPECT_DOUBLE_EQ(row.chevronShift(), 4.0);
+    QTest::mouseClick(&row, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    hover(row, false);
+    QTest::qWait(MenuButton::kShiftMs + 100);
+    EXPECT_DOUBLE_EQ(row.chevronShift(), 0.0);
+
+    MenuButton selected(MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"),
+                        [&] { ++taps; }, true);
+    selected.resize(224, MenuButton::kHeight);
+    hover(selected, true);
+    EXPECT_FALSE(selected.isHovered());
+    QTest::mouseClick(&selected, Qt::LeftButton);
+    QTest::keyClick(&selected, Qt::Key_Space);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(selected.colors().container, 0xFFED2738u);
+}
+
+TEST(GaussianBlurTest, WeightsAreTheSampledGaussianSummingTo65536) {
+    const auto weights = gaussianWeights(8.0);
+    ASSERT_EQ(weights.size(), 49u);  // radius 3 sigma
+    EXPECT_EQ(std::accumulate(weights.begin(), weights.end(), 0u), 65536u);
+    // Symmetric, and one sigma out the weight is exp(-1/2) of the centre's.
+    EXPECT_EQ(weights[24 - 8], weights[24 + 8]);
+    EXPECT_NEAR(static_cast<double>(weights[24 + 8]) / weights[24], std::exp(-0.5), 0.01);
+}
+
+TEST(GaussianBlurTest, SpreadsAPointKeepsFlatAreasAndRepeatsTheEdges) {
+    // A white dot on black: its blurred centre row follows the Gaussian's two passes.
+    QImage image(101, 101, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    image.setPixel(50, 50, 0xFFFFFFFF);
+    const QImage blurred = gaussianBlur(image, QRect(40, 50, 21, 1), 8.0);
+    ASSERT_EQ(blurred.size(), QSize(21, 1));
+    const int centre = qRed(blurred.pixel(10, 0));
+    EXPECT_GT(centre, 0);
+    EXPECT_LT(centre, 5);
+    EXPECT_GT(centre, qRed(blurred.pixel(18, 0)));  // 8 px out: lower, by exp(-1/2)
+    EXPECT_EQ(qRed(blurred.pixel(2, 0)), qRed(blurred.pixel(18, 0)));
+
+    // Left half red, right half blue, read right at the left edge: flat red stays red, and the
+    // pixels beyond the border are the edge's, so no dark rim comes in.
+    QImage halves(60, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&halves);
+    painter.fillRect(0, 0, 30, 20, QColor(200, 0, 0));
+    painter.fillRect(30, 0, 30, 20, QColor(0, 0, 200));
+    painter.end();
+    const QImage edge = gaussianBlur(halves, QRect(0, 0, 2, 20), 8.0);
+    EXPECT_EQ(edge.pixel(0, 0), QColor(200, 0, 0).rgb());
+    EXPECT_EQ(edge.pixel(0, 19), QColor(200, 0, 0).rgb());
+    // Near the boundary the colours mix.
+    const QImage middle = gaussianBlur(halves, QRect(29, 10, 2, 1), 8.0);
+    EXPECT_GT(qBlue(middle.pixel(0, 0)), 50);
+    EXPECT_GT(qRed(middle.pixel(1, 0)), 50);
+}
+
+// A backdrop of one flat colour with a white square in its middle.
+class FlatBackdrop : public Backdrop {
+public:
+    explicit FlatBackdrop(QWidget* surface) : _surface(surface) {}
+    QWidget* surface() const override { return _surface; }
+    QImage blurred(const QRect& area, double sigma) override {
+        ++requests;
+        QImage image(_surface->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0, 100, 0));
+        return gaussianBlur(image, area, sigma);
+    }
+    int requests = 0;
+
+private:
+    QWidget* _surface;
+};
+
+TEST(BlurContainerTest, TintsWhatLiesBehindAndClipsToItsCorners) {
+    QWidget surface;
+    surface.resize(300, 200);
+    FlatBackdrop backdrop(&surface);
+    auto* panel = new BlurContainer(BorderRadius{0, 16, 16, 0}, &surface);
+    auto* child = new QWidget;
+    child->setFixedSize(100, 80);
+    panel->setChild(child);
+    panel->setBackdrop(&backdrop);
+    panel->adjustSize();
+    panel->move(50, 50);
+    EXPECT_EQ(panel->size(), QSize(100, 80));
+    EXPECT_EQ(panel->tint().rgba(), 0x80313436u);
+
+    QImage out(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    panel->render(&out, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_GE(backdrop.requests, 1);
+    // The middle: green (0, 100, 0) under 0x80313436.
+    const QColor middle = out.pixelColor(50, 40);
+    EXPECT_NEAR(middle.red(), 0x31 / 2, 2);
+    EXPECT_NEAR(middle.green(), (100 + 0x34) / 2, 2);
+    // The rounded top-right corner is cut out; the square top-left one is not.
+    EXPECT_EQ(qAlpha(out.pixel(99, 0)), 0);
+    EXPECT_EQ(qAlpha(out.pixel(0, 0)), 255);
+}
+
+TEST(WindowButtonsTest, TheKitColoursAndActions) {
+    const WindowButtonColors colors = _buttonColorData();
+    EXPECT_EQ(colors.normal.alpha(), 0);
+    EXPECT_EQ(colors.mouseOver.rgba(), 0x4070757Bu);
+    EXPECT_EQ(colors.mouseDown.rgba(), 0xFFED2738u);
+    EXPECT_EQ(colors.iconNormal.rgba(), 0xFFED2738u);
+    EXPECT_EQ(colors.iconMouseOver.rgba(), 0xFFED2738u);
+    EXPECT_FALSE(colors.iconMouseDown.has_value());
+
+    static std::vector<std::string> calls;
+    calls.clear();
+    static const VeltrimWindowOperations fake = {
+        [] { calls.push_back("move"); },     [] { calls.push_back("minimize"); },
+        [] { calls.push_back("maximize"); }, [] { calls.push_back("close"); },
+        [] { return false; },                [] { return 32; },
+    };
+    WindowFrame::setOperationsForTesting(&fake);
+    WindowButtons buttons;
+    buttons.show();
+    EXPECT_EQ(buttons.height(), 32);
+    // Left to right: minimise, maximise, close; the close button has the same colours.
+    WindowButton* close = buttons.button(WindowButton::Kind::close);
+    EXPECT_EQ(close->colors().mouseOver, colors.mouseOver);
+    EXPECT_LT(buttons.button(WindowButton::Kind::minimize)->x(),
+              buttons.button(WindowButton::Kind::maximize)->x());
+    EXPECT_LT(buttons.button(WindowButton::Kind::maximize)->x(), close->x());
+    hover(*close, true);
+    EXPECT_EQ(close->backgroundColor().rgba(), 0x4070757Bu);
+    for (const auto kind : {WindowButton::Kind::minimize, WindowButton::Kind::maximize,
+                            WindowButton::Kind::close}) {
+        QTest::mouseClick(buttons.button(kind), Qt::LeftButton);
+    }
+    TitleStrip strip;
+    strip.resize(400, 32);
+    QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseDClick(&strip, Qt::LeftButton, {}, QPoint(100, 10));
+    WindowFrame::setOperationsForTesting(nullptr);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"minimize", "maximize", "close", "move", "maximize"}));
+}
+
+class Page : public DeviceScreen {
+public:
+    Page(orrisk::PeripheralType kind, QWidget* parent) : DeviceScreen(parent), _kind(kind) {}
+    orrisk::PeripheralType kind() const override { return _kind; }
+    void setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) override {
+        shown = std::move(peripheral);
+    }
+    std::shared_ptr<orrisk::Peripheral> shown;
+
+private:
+    orrisk::PeripheralType _kind;
+};
+
+TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
+    int made = 0;
+    DeviceArea::setFactoryForTesting([&](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
+        ++made;
+        return new Page(peripheral->type(), parent);
+    });
+    DeviceArea area;
+    area.resize(1144, 800);
+    area.show();
+    const auto first = orrisk::Peripheral::fromStrings("1:1", "Mouse A", "mouse");
+    const auto second = orrisk::Peripheral::fromStrings("1:2", "Mouse B", "mouse");
+    const auto keyboard = orrisk::Peripheral::fromStrings("2:1", "Keys", "keyboard");
+
+    area.showPeripheral(first);
+    EXPECT_TRUE(area.isFading()) << "from the empty area";
+    QTest::qWait(DeviceArea::kFadeMs + 50);
+    auto* page = static_cast<Page*>(area.page());
+
+    area.showPeripheral(second);
+    EXPECT_EQ(area.page(), page);
+    EXPECT_EQ(page->shown, second);
+    EXPECT_FALSE(area.isFading());
+    EXPECT_EQ(made, 1);
+
+    area.showPeripheral(keyboard);
+    EXPECT_EQ(area.kind(), orrisk::PeripheralType::keyboard);
+    EXPECT_TRUE(area.isFading());
+    EXPECT_LT(area.fadeProgress(), 1.0);
+    QTest::qWait(DeviceArea::kFadeMs / 2);
+    EXPECT_TRUE(area.isFading()) << "still fading half way through";
+    QTest::qWait(DeviceArea::kFadeMs / 2 + 100);
+    EXPECT_FALSE(area.isFading());
+
+    // No page for the kind (null) counts as the empty area.
+    DeviceArea::setFactoryForTesting([](const auto&, QWidget*) { return nullptr; });
+    area.showPeripheral(first);
+    EXPECT_EQ(area.page(), nullptr);
+    EXPECT_TRUE(area.isFading());
+    QTest::qWait(DeviceArea::kFadeMs + 50);
+    area.showPeripheral(nullptr);
+    EXPECT_FALSE(area.isFading()) << "empty to empty";
+    DeviceArea::setFactoryForTesting({});
+}
+
+}  // namespace
+}  // namespace veltrim
