@@ -75,22 +75,17 @@ struct Window {
     QWidget widget;
 };
 
-// A slider whose track has exactly `length` px.
+// A slider given a slot of `length` px along its axis: its track.
 template <typename Slider>
 Slider* makeSlider(QWidget* parent, SliderAxis axis, std::vector<double> values, double length,
                    std::optional<double> initial) {
     auto* slider = new Slider(axis, parent);
     slider->setValues(std::move(values));
     slider->setInitialValue(initial);
-    slider->resize(slider->sizeHint());
-    const QRectF track = slider->trackRect();
-    if (axis == SliderAxis::horizontal) {
-        slider->resize(static_cast<int>(length + slider->width() - track.width()),
-                       slider->height());
-    } else {
-        slider->resize(slider->width(),
-                       static_cast<int>(length + slider->height() - track.height()));
-    }
+    const QSize hint = slider->sizeHint();
+    slider->setGeometry(
+        QRect(QPoint(40, 40), axis == SliderAxis::horizontal ? QSize(int(length), hint.height())
+                                                             : QSize(hint.width(), int(length))));
     slider->show();
     return slider;
 }
@@ -381,7 +376,7 @@ void WidgetTests::discretePickerMarksAndReportsTap() {
 void WidgetTests::continuousPickerPressAndDrag() {
     Window window;
     auto* picker = new VTContinuousColorPicker(0xFFFF0000, &window.widget);
-    picker->resize(VTContinuousColorPicker::widthForBar(140), picker->sizeHint().height());
+    picker->resize(140, picker->sizeHint().height());
     picker->show();
     QList<QRgb> reported;
     picker->setOnSelect([&](QRgb c) { reported << c; });
@@ -412,7 +407,7 @@ void WidgetTests::continuousPickerPressAndDrag() {
 void WidgetTests::continuousPickerThumbShowsExactColour() {
     Window window;
     auto* picker = new VTContinuousColorPicker(0xFF808080, &window.widget);
-    picker->resize(VTContinuousColorPicker::widthForBar(140), picker->sizeHint().height());
+    picker->resize(140, picker->sizeHint().height());
     picker->show();
     const QRectF bar = picker->barRect();
     // Grey is not on the gradient: the thumb sits at the nearest colour (13) but shows grey.
