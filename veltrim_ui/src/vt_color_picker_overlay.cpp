@@ -147,15 +147,23 @@ OverlayLayer* VTColorPickerOverlay::_createOverlayEntry() {
 void VTColorPickerOverlay::_onSelect(QRgb color) {
     _selectedColor = color;
     _dot->setColor(_selectedColor);
-    removeEntry();
+    removeEntry(true, true);
     if (_onSelectCallback) _onSelectCallback(_selectedColor);
 }
 
-void VTColorPickerOverlay::removeEntry(bool restoreFocus) {
+void VTColorPickerOverlay::removeEntry(bool restoreFocus, bool choiceMade) {
     if (_overlayEntry) {
         // The focus came from the dot; it goes back there rather than to nowhere.
         QWidget* focus = QApplication::focusWidget();
         const bool focusInPanel = focus && _overlayEntry->isAncestorOf(focus);
+        // Closed without a choice: a keyboard burst still pending in the picker reports nothing.
+        if (!choiceMade) {
+            for (QWidget* child : _overlayEntry->findChildren<QWidget*>()) {
+                if (auto* picker = dynamic_cast<VTContinuousColorPicker*>(child)) {
+                    picker->setOnSelect({});
+                }
+            }
+        }
         _overlayEntry->remove();
         if (focusInPanel && restoreFocus) _dot->setFocus(Qt::OtherFocusReason);
     }

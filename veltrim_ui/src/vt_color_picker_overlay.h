@@ -45,7 +45,7 @@ public:
 private:
     OverlayLayer* _createOverlayEntry();
     void _onSelect(QRgb color);
-    void removeEntry(bool restoreFocus = true);
+    void removeEntry(bool restoreFocus = true, bool choiceMade = false);
 
     std::vector<QRgb> _colors;
     QRgb _color;
