@@ -14,6 +14,7 @@
 #include "key_burst.h"
 #include "overlay_layer.h"
 #include "palette.h"
+#include "pointer_input.h"
 #include "vt_checkbox.h"
 #include "vt_color_picker_overlay.h"
 #include "vt_continuous_color_picker.h"
@@ -35,46 +36,15 @@ std::vector<double> steps(double from, double to, double step) {
     return values;
 }
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPointF local) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void tap(QWidget* widget, QPointF local) {
-    sendMouse(widget, QEvent::MouseButtonPress, local);
-    sendMouse(widget, QEvent::MouseButtonRelease, local);
-}
-
-// A press, moves through `points` and a release at the last one, all to one widget, as the
-// implicit mouse grab delivers them.
-void drag(QWidget* widget, QPointF from, const QList<QPointF>& points) {
-    sendMouse(widget, QEvent::MouseButtonPress, from);
-    for (const QPointF& p : points) sendMouse(widget, QEvent::MouseMove, p);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.isEmpty() ? from : points.last());
-}
-
-// A tap where the window's hit testing would send it: to the topmost widget under the point.
-void tapWindowAt(QWidget* window, QPoint position) {
-    QWidget* target = window->childAt(position);
-    if (!target) target = window;
-    tap(target, target->mapFrom(window, position));
-}
-
-// A key event to a widget, as the keyboard sends it (a held key repeats with autoRepeat set).
-void sendKey(QWidget* widget, QEvent::Type type, Qt::Key key, bool autoRepeat = false) {
-    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
-    QApplication::sendEvent(widget, &event);
-}
+using veltrim::testing::drag;
+using veltrim::testing::sendKey;
+using veltrim::testing::sendMouse;
+using veltrim::testing::tap;
+using veltrim::testing::tapWindowAt;
 
 // A key pressed and released on whatever has the keyboard focus.
 void pressKey(Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    sendKey(focus, QEvent::KeyPress, key);
-    sendKey(focus, QEvent::KeyRelease, key);
+    QVERIFY(veltrim::testing::pressKey(key));
 }
 
 QRgb pixel(QWidget* widget, QPointF local) {
