@@ -54,6 +54,38 @@ QLabel* makeTitle(const QString& text, QWidget* parent) {
     return makeLabel(text, ui::titleFont(), parent);
 }
 
+OverhangLabel::OverhangLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setFont(ui::sectionTitleFont());
+    QPalette labelPalette = palette();
+    labelPalette.setColor(QPalette::WindowText, ui::palette::color(ui::palette::kWhite));
+    setPalette(labelPalette);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize OverhangLabel::sizeHint() const {
+    return {0, QLabel::sizeHint().height()};
+}
+
+QSize OverhangLabel::minimumSizeHint() const {
+    return sizeHint();
+}
+
+QMargins OverhangLabel::overhang() const {
+    const int needed = fontMetrics().horizontalAdvance(text()) + 2;
+    return {0, 0, std::max(0, needed - _placement.slot().width()), 0};
+}
+
+void OverhangLabel::refit() {
+    _placement.place(overhang());
+}
+
+bool OverhangLabel::event(QEvent* event) {
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    const bool result = QLabel::event(event);
+    if (moved) _placement.geometryChanged(overhang());
+    return result;
+}
+
 DevicePicture::DevicePicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -102,6 +134,15 @@ int panelHeight(QWidget* panel, int width) {
     const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                    : layout->totalSizeHint().height();
     return std::max(wanted, panel->minimumHeight());
+}
+
+void chainTabOrder(const std::vector<QWidget*>& widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (!widget) continue;
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 QVBoxLayout* addSection(QBoxLayout* layout, int topGap, int spacing) {

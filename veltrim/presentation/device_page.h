@@ -12,6 +12,7 @@
 
 #include "domain/peripherals/configuration.h"
 #include "domain/peripherals/peripheral.h"
+#include "slot_placement.h"
 #include "utils/async/task.h"
 
 class QBoxLayout;
@@ -28,7 +29,7 @@ namespace veltrim::device_page {
 // Room around a panel's content for what its controls draw past their slots (slider thumbs and
 // labels at the ends of a track, a picker's thumb): the panel widget is this much larger than its
 // content on every side, so nothing is clipped.
-inline constexpr int kOverhang = 24;
+inline constexpr int kOverhang = 40;
 // Width of a side column, including its margin from the page's edge.
 inline constexpr int kSideColumnWidth = 360;
 inline constexpr int kSideMargin = 64;
@@ -50,6 +51,24 @@ QString imagePath(const QString& fileName);
 // ("Montserrat" 20 px bold).
 QLabel* makeSectionTitle(const QString& text, QWidget* parent);
 QLabel* makeTitle(const QString& text, QWidget* parent);
+
+// A section-title label that may be wider than the slot its layout gives it: the text runs on
+// past the slot's right end instead of being cut (the headset's channel volume texts in their
+// 132 px columns). Call refit() after changing the text.
+class OverhangLabel : public QLabel {
+public:
+    OverhangLabel(const QString& text, QWidget* parent);
+    void refit();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QMargins overhang() const;
+    ui::SlotPlacement _placement{this};
+};
 
 // The device's picture: a PNG drawn at 2x, shown at half its pixel size (sharp at 200 %),
 // centred in its widget and scaled down, never up, to fit the area the page allows.
@@ -134,6 +153,9 @@ std::vector<double> toSliderValues(const std::vector<std::int64_t>& values);
 
 // The height a panel's layout asks for at a width (its text wraps nowhere, but colour palettes do).
 int panelHeight(QWidget* panel, int width);
+
+// Tab goes through the controls in this order (the order they are seen in, not made in).
+void chainTabOrder(const std::vector<QWidget*>& widgets);
 
 // A new vertical layout added to `layout`, `topGap` below what comes before it.
 QVBoxLayout* addSection(QBoxLayout* layout, int topGap, int spacing = kTitleGap);

@@ -58,6 +58,7 @@ void ColorBox::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();
+            _focusRing.keyUsed();
             if (!event->isAutoRepeat() && _onTap) _onTap();
             return;
         default:
@@ -67,11 +68,13 @@ void ColorBox::keyPressEvent(QKeyEvent* event) {
 
 void ColorBox::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
     update();
 }
 
 void ColorBox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     update();
 }
 
@@ -87,6 +90,7 @@ void ColorBox::leaveEvent(QEvent*) {
 
 void ColorBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _pressed = true;
     event->accept();
 }

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
 /// A 28 px colour dot; a 4 px ring marks it when selected or hovered. A tap calls onTap.
@@ -26,7 +28,7 @@ public:
     /// Whether the ring is drawn.
     bool showsRing() const { return _isSelected || _isHovered; }
     /// Whether the white keyboard ring is drawn.
-    bool showsFocusRing() const { return _focusMarked || hasFocus(); }
+    bool showsFocusRing() const { return _focusMarked || _focusRing.shown(this); }
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -46,6 +48,7 @@ private:
     bool _isHovered = false;
     bool _pressed = false;
     bool _focusMarked = false;
+    FocusRing _focusRing;
     std::function<void()> _onTap;
 };
 

@@ -43,7 +43,7 @@ void VTCheckbox::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(0.5, 0.5, kSize - 1, kSize - 1), 4, 4);
     }
-    if (hasFocus()) {
+    if (_focusRing.shown(this)) {
         // Keyboard focus: a white edge on the box.
         painter.setPen(QPen(palette::color(palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -53,6 +53,7 @@ void VTCheckbox::paintEvent(QPaintEvent*) {
 
 void VTCheckbox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _pressed = true;
     event->accept();
 }
@@ -73,16 +74,19 @@ void VTCheckbox::toggle() {
 void VTCheckbox::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Space) return QWidget::keyPressEvent(event);
     event->accept();
+    _focusRing.keyUsed();
     if (!event->isAutoRepeat()) toggle();
 }
 
 void VTCheckbox::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
     update();
 }
 
 void VTCheckbox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     update();
 }
 

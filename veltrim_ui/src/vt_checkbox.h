@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
 /// A 16 px on/off box. A tap (or Space while it has the focus) flips it and reports the new
@@ -35,6 +37,7 @@ private:
     bool _value;
     bool _pressed = false;
     std::function<void(bool)> _onChanged;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

@@ -96,10 +96,9 @@ void VTContinuousColorPicker::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor::fromRgba(_currentColor));
     painter.drawEllipse(thumb);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(palette::color(hasFocus() ? palette::kWhite : palette::kField), hasFocus() ? 3 : 4));
-    painter.drawEllipse(hasFocus() ? thumb.adjusted(1.5, 1.5, -1.5, -1.5)
-                                   : thumb.adjusted(2, 2, -2, -2));
+    const bool ring = _focusRing.shown(this);
+    painter.setPen(QPen(palette::color(ring ? palette::kWhite : palette::kField), ring ? 3 : 4));
+    painter.drawEllipse(ring ? thumb.adjusted(1.5, 1.5, -1.5, -1.5) : thumb.adjusted(2, 2, -2, -2));
 }
 
 void VTContinuousColorPicker::report() {
@@ -135,6 +134,7 @@ void VTContinuousColorPicker::keyPressEvent(QKeyEvent* event) {
             return QWidget::keyPressEvent(event);
     }
     event->accept();
+    _focusRing.keyUsed();
     // Like a drag update: the thumb moves, nothing is reported until the burst ends.
     _keyBurst.step();
     _position = next;
@@ -160,11 +160,13 @@ void VTContinuousColorPicker::keyReleaseEvent(QKeyEvent* event) {
 
 void VTContinuousColorPicker::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
     update();
 }
 
 void VTContinuousColorPicker::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     _keyBurst.finish();
     update();
 }
@@ -175,6 +177,7 @@ void VTContinuousColorPicker::mousePressEvent(QMouseEvent* event) {
         return event->ignore();
     }
     _keyBurst.finish();
+    _focusRing.pointerUsed();
     _pointerDown = true;
     handleGesture(_gesture.pointerDown(event->position()));
     _pressTimer.start();

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "focus_ring.h"
 #include "gesture_tracker.h"
 #include "key_burst.h"
 #include "slot_placement.h"
@@ -78,6 +79,7 @@ private:
     KeyBurst _keyBurst{[this] { report(); }};
     SlotPlacement _placement{this};
     bool _pointerDown = false;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

@@ -73,6 +73,12 @@ void VTDiscreteColorPicker::moveCursor(int index) {
 }
 
 void VTDiscreteColorPicker::keyPressEvent(QKeyEvent* event) {
+    if (_cursor < 0 && !_boxes.empty()) {
+        // Keys on a picker focused by a click: the cursor appears on the marked dot first.
+        _focusRing.keyUsed();
+        const auto marked = std::find(_colors.begin(), _colors.end(), _selectedColor);
+        moveCursor(marked == _colors.end() ? 0 : static_cast<int>(marked - _colors.begin()));
+    }
     switch (event->key()) {
         case Qt::Key_Left:
         case Qt::Key_Up:
@@ -101,12 +107,15 @@ void VTDiscreteColorPicker::keyPressEvent(QKeyEvent* event) {
 
 void VTDiscreteColorPicker::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    if (!_focusRing.shown(this)) return;
     const auto marked = std::find(_colors.begin(), _colors.end(), _selectedColor);
     moveCursor(marked == _colors.end() ? 0 : static_cast<int>(marked - _colors.begin()));
 }
 
 void VTDiscreteColorPicker::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     _cursor = -1;
     markBoxes();
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
 class ColorBox;
@@ -30,7 +32,7 @@ public:
     /// The marked colour.
     QRgb selectedColor() const { return _selectedColor; }
     const std::vector<ColorBox*>& boxes() const { return _boxes; }
-    /// The dot under the keyboard cursor; -1 while the picker has no focus.
+    /// The dot under the keyboard cursor; -1 while the picker has no keyboard focus.
     int cursor() const { return _cursor; }
 
     QSize sizeHint() const override;
@@ -56,6 +58,7 @@ private:
     QRgb _selectedColor = 0xFFFFFFFF;
     std::vector<ColorBox*> _boxes;
     int _cursor = -1;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

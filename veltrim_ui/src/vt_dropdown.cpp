@@ -244,7 +244,7 @@ void VTDropdown::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette::color(palette::kAccent), 1));
     painter.setBrush(palette::color(palette::kField));
     painter.drawRoundedRect(box, kRadius, kRadius);
-    if (hasFocus()) {
+    if (_focusRing.shown(this)) {
         // Keyboard focus: a white ring just inside the accent border.
         painter.setPen(QPen(palette::color(palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -265,6 +265,7 @@ void VTDropdown::paintEvent(QPaintEvent*) {
 
 void VTDropdown::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _pressed = true;
     event->accept();
 }
@@ -285,6 +286,7 @@ void VTDropdown::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
         case Qt::Key_F4:
             event->accept();
+            _focusRing.keyUsed();
             if (!event->isAutoRepeat()) openMenu();
             return;
         default:
@@ -294,11 +296,13 @@ void VTDropdown::keyPressEvent(QKeyEvent* event) {
 
 void VTDropdown::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
     update();
 }
 
 void VTDropdown::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     update();
 }
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
 class OverlayLayer;
@@ -74,6 +76,7 @@ private:
     bool _pressed = false;
     QPointer<OverlayLayer> _menuLayer;
     QPointer<QWidget> _menu;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

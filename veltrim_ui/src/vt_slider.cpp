@@ -211,7 +211,7 @@ void VTSlider::paintEvent(QPaintEvent*) {
     const QRectF thumb = sliderThumbRect(vertical, _dxPercentage, length);
     painter.drawEllipse(thumb);
     const QColor white = palette::color(palette::kWhite);
-    if (hasFocus()) {
+    if (_focusRing.shown(this)) {
         // Keyboard focus: a white ring inside the thumb, so nothing grows beyond its overhang.
         painter.setPen(QPen(white, 2));
         painter.setBrush(Qt::NoBrush);
@@ -268,6 +268,7 @@ void VTSlider::keyPressEvent(QKeyEvent* event) {
             return QWidget::keyPressEvent(event);
     }
     event->accept();
+    _focusRing.keyUsed();
     stepTo(next);
 }
 
@@ -300,17 +301,20 @@ void VTSlider::stepTo(double value) {
 
 void VTSlider::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
     update();
 }
 
 void VTSlider::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
     _keyBurst.finish();
     update();
 }
 
 void VTSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _keyBurst.finish();
     handleGesture(_gesture.pointerDown(event->position()));
     _pressTimer.start();

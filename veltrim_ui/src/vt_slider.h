@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "focus_ring.h"
 #include "gesture_tracker.h"
 #include "key_burst.h"
 #include "slider_math.h"
@@ -106,6 +107,7 @@ private:
     GestureTracker _gesture;
     QTimer _pressTimer;
     KeyBurst _keyBurst;
+    FocusRing _focusRing;
     SlotPlacement _placement{this};
 };
 

@@ -6,6 +6,8 @@
 #include "presentation/device_page.h"
 #include "presentation/headset/mic_configuration.h"
 #include "presentation/headset/speaker_configuration.h"
+#include "vt_checkbox.h"
+#include "vt_slider.h"
 
 namespace veltrim {
 
@@ -38,6 +40,9 @@ void HeadsetScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral
     _picture->setImage(pictureFor(_headset->name()));
     _mic->setHeadset(_headset);
     _speaker->setHeadset(_headset);
+    device_page::chainTabOrder({_mic->volume().slider(), _mic->muteBox(),
+                                _speaker->volume().slider(), _speaker->muteBox(),
+                                _speaker->leftVolume().slider(), _speaker->rightVolume().slider()});
     layoutPanels();
 }
 

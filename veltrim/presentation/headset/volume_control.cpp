@@ -27,7 +27,7 @@ VolumeControl::VolumeControl(const QString& prefix, std::int64_t labelStep, QWid
                              QBoxLayout* layout)
     : _prefix(prefix),
       _labelStep(labelStep),
-      _text(device_page::makeSectionTitle(prefix, panel)),
+      _text(new device_page::OverhangLabel(prefix, panel)),
       _slider(new ui::VTSlider(ui::SliderAxis::horizontal, panel)) {
     _slider->setShowLabels(true);
     _slider->setOnChanged([this](double v) {
@@ -57,8 +57,13 @@ void VolumeControl::setOnChangeEnd(std::function<void(std::int64_t)> onChangeEnd
         [onChangeEnd = std::move(onChangeEnd)](double v) { onChangeEnd(std::llround(v)); });
 }
 
+QLabel* VolumeControl::text() const {
+    return _text;
+}
+
 void VolumeControl::showCurrent() {
     _text->setText(_prefix + QString::number(_current));
+    _text->refit();
 }
 
 }  // namespace veltrim::headset

@@ -12,6 +12,10 @@ class QBoxLayout;
 class QLabel;
 class QWidget;
 
+namespace veltrim::device_page {
+class OverhangLabel;
+}
+
 namespace veltrim::ui {
 class VTSlider;
 }
@@ -39,7 +43,7 @@ public:
     void setOnChangeEnd(std::function<void(std::int64_t)> onChangeEnd);
 
     std::int64_t current() const { return _current; }
-    QLabel* text() const { return _text; }
+    QLabel* text() const;
     ui::VTSlider* slider() const { return _slider; }
 
 private:
@@ -47,7 +51,7 @@ private:
 
     QString _prefix;
     std::int64_t _labelStep;
-    QLabel* _text;
+    device_page::OverhangLabel* _text;
     ui::VTSlider* _slider;
     std::int64_t _current = 0;
 };

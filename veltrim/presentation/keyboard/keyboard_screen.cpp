@@ -5,6 +5,9 @@
 
 #include "presentation/device_page.h"
 #include "presentation/keyboard/rgb_configuration.h"
+#include "vt_discrete_color_picker.h"
+#include "vt_dropdown.h"
+#include "vt_slider.h"
 
 namespace veltrim {
 
@@ -33,6 +36,10 @@ void KeyboardScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> periphera
     _keyboard = std::move(keyboard);
     _picture->setImage(pictureFor(_keyboard->name()));
     _rgb->setKeyboard(_keyboard);
+    std::vector<QWidget*> order{_rgb->modeDropdown()};
+    for (auto* picker : _rgb->colorPickers()) order.push_back(picker);
+    order.insert(order.end(), {_rgb->brightnessSlider(), _rgb->speedSlider()});
+    device_page::chainTabOrder(order);
     layoutPanels();
 }
 
@@ -63,7 +70,7 @@ void KeyboardScreen::layoutPanels() {
     // grown by many colours), it is centred in the room above the panel instead.
     const QSizeF natural = _picture->naturalSize();
     const double room = h - kPictureLift;
-    const double clear = boxTop - 16.0;
+    const double clear = boxTop - 8.0;
     const bool fits = room / 2 + natural.height() / 2 <= clear;
     const double area = fits ? room : std::max(0.0, clear);
     _picture->setGeometry(rect());

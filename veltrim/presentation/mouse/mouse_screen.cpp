@@ -7,6 +7,11 @@
 #include "presentation/mouse/dpi_configuration.h"
 #include "presentation/mouse/pr_configuration.h"
 #include "presentation/mouse/rgb_configuration.h"
+#include "vt_color_picker_overlay.h"
+#include "vt_continuous_color_picker.h"
+#include "vt_log_slider.h"
+#include "vt_slider.h"
+#include "vt_dropdown.h"
 
 namespace veltrim {
 
@@ -41,6 +46,14 @@ void MouseScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) 
     _rgb->setMouse(_mouse);
     _pr->setMouse(_mouse);
     _dpi->setMouse(_mouse);
+    std::vector<QWidget*> order{_rgb->modeDropdown()};
+    for (auto* picker : _rgb->colorPickers()) order.push_back(picker);
+    order.insert(order.end(), {_rgb->brightnessSlider(), _rgb->speedSlider(), _pr->slider()});
+    for (int i = 0; i < static_cast<int>(_mouse->configuration()->dpi()->values().size()); ++i) {
+        order.push_back(_dpi->slider(i));
+        order.push_back(_dpi->colorDot(i));
+    }
+    device_page::chainTabOrder(order);
     layoutPanels();
 }
 
