@@ -200,6 +200,9 @@ void ModeDropdown::set(const std::vector<std::string>& modes, const std::string&
     if (!_dropdown || _key != mode) {
         // A new identity key: a fresh dropdown, whose selection is the stored mode.
         const bool hadFocus = _dropdown && _dropdown->hasFocus();
+        const Qt::FocusReason reason = _dropdown && _dropdown->focusRingShown()
+                                           ? Qt::OtherFocusReason
+                                           : Qt::MouseFocusReason;
         if (_dropdown) {
             // Later, not now: the rebuild may come from inside the old dropdown's own handler.
             _layout->removeWidget(_dropdown);
@@ -211,7 +214,8 @@ void ModeDropdown::set(const std::vector<std::string>& modes, const std::string&
         _dropdown->setFixedWidth(256);
         _layout->insertWidget(_index, _dropdown, 0, Qt::AlignLeft);
         _dropdown->show();
-        if (hadFocus) _dropdown->setFocus(Qt::OtherFocusReason);
+        // The focus stays where the user had it, with a ring only if it had one.
+        if (hadFocus) _dropdown->setFocus(reason);
         _key = mode;
     } else {
         _dropdown->setOptions(options);

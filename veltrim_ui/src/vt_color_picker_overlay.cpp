@@ -93,6 +93,7 @@ QWidget* VTColorPickerOverlay::openPanel() const {
 
 void VTColorPickerOverlay::_showOverlay() {
     removeEntry();
+    _openedByKeyboard = _dot->showsFocusRing();
     _overlayEntry = _createOverlayEntry();
 }
 
@@ -165,7 +166,9 @@ void VTColorPickerOverlay::removeEntry(bool restoreFocus, bool choiceMade) {
             }
         }
         _overlayEntry->remove();
-        if (focusInPanel && restoreFocus) _dot->setFocus(Qt::OtherFocusReason);
+        if (focusInPanel && restoreFocus) {
+            _dot->setFocus(_openedByKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        }
     }
     _overlayEntry = nullptr;
 }

@@ -55,6 +55,8 @@ private:
     ColorBox* _dot = nullptr;
     QPointer<OverlayLayer> _overlayEntry;
     QRectF _panelRect;
+    // The panel was opened from the keyboard: the focus goes back with its ring.
+    bool _openedByKeyboard = false;
 };
 
 }  // namespace veltrim::ui

@@ -287,7 +287,9 @@ void VTDropdown::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_F4:
             event->accept();
             _focusRing.keyUsed();
-            if (!event->isAutoRepeat()) openMenu();
+            if (event->isAutoRepeat()) return;
+            openMenu();
+            _openedByKeyboard = true;
             return;
         default:
             return QWidget::keyPressEvent(event);
@@ -321,6 +323,7 @@ void VTDropdown::openMenu() {
     layer->setOnOutsideTap([this] { closeMenu(); });
     _menuLayer = layer;
     _menu = list;
+    _openedByKeyboard = false;
     // The keyboard goes on in the menu: arrows, Enter, Escape.
     list->setFocus(Qt::OtherFocusReason);
 }
@@ -351,7 +354,9 @@ void VTDropdown::closeMenu(bool restoreFocus) {
         QWidget* focus = QApplication::focusWidget();
         const bool focusInMenu = focus && _menuLayer->isAncestorOf(focus);
         _menuLayer->remove();
-        if (focusInMenu && restoreFocus) setFocus(Qt::OtherFocusReason);
+        if (focusInMenu && restoreFocus) {
+            setFocus(_openedByKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        }
     }
     _menuLayer = nullptr;
     _menu = nullptr;

@@ -43,6 +43,9 @@ public:
     /// Display text of an option: see veltrim::ui::capitalize.
     static QString capitalize(const QString& text);
 
+    /// Whether the keyboard focus ring shows (focus by the keyboard, or keys used since).
+    bool focusRingShown() const { return _focusRing.shown(this); }
+
     void openMenu();
     bool isMenuOpen() const;
     /// The open menu (a child of the window's overlay), or null.
@@ -77,6 +80,8 @@ private:
     QPointer<OverlayLayer> _menuLayer;
     QPointer<QWidget> _menu;
     FocusRing _focusRing;
+    // The menu was opened by a key: the focus goes back with its ring when it closes.
+    bool _openedByKeyboard = false;
 };
 
 }  // namespace veltrim::ui
