@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <algorithm>
@@ -52,6 +53,24 @@ QLabel* makeSectionTitle(const QString& text, QWidget* parent) {
 
 QLabel* makeTitle(const QString& text, QWidget* parent) {
     return makeLabel(text, ui::titleFont(), parent);
+}
+
+DevicePage::DevicePage(QWidget* parent)
+    : DeviceScreen(parent), _picture(new DevicePicture(this)) {}
+
+bool DevicePage::event(QEvent* event) {
+    // A panel's content changed size (a mode with other sliders): lay the page out again.
+    if (event->type() == QEvent::LayoutRequest) layoutPanels();
+    return DeviceScreen::event(event);
+}
+
+void DevicePage::resizeEvent(QResizeEvent* event) {
+    DeviceScreen::resizeEvent(event);
+    layoutPanels();
+}
+
+int DevicePage::sideColumnWidth() const {
+    return std::min(kSideColumnWidth, width() / 3);
 }
 
 OverhangLabel::OverhangLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -225,6 +244,12 @@ void ModeDropdown::set(const std::vector<std::string>& modes, const std::string&
         [onSelected = std::move(onSelected)](const QString& option) {
             onSelected(option.toStdString());
         });
+}
+
+std::vector<std::string> modeNames(const orrisk::PeripheralRGBOptions& options) {
+    std::vector<std::string> names;
+    for (const auto& mode : options.modes()) names.push_back(mode->name());
+    return names;
 }
 
 std::vector<double> toSliderValues(const std::vector<std::int64_t>& values) {

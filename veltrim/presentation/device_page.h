@@ -12,6 +12,8 @@
 
 #include "domain/peripherals/configuration.h"
 #include "domain/peripherals/peripheral.h"
+#include "domain/peripherals/rgb/peripheral_rgb_options.h"
+#include "presentation/device_screen.h"
 #include "slot_placement.h"
 #include "utils/async/task.h"
 
@@ -97,6 +99,26 @@ private:
     QSizeF _fit;
 };
 
+// What the three pages share: the picture behind the panels, and laying the panels out again
+// whenever the page's size or a panel's content changes.
+class DevicePage : public DeviceScreen {
+public:
+    explicit DevicePage(QWidget* parent);
+
+    DevicePicture* picture() const { return _picture; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Places the panels and the picture in the page's current size.
+    virtual void layoutPanels() = 0;
+    // A side column: at most 360 px, including its 64 px margin from the page's edge.
+    int sideColumnWidth() const;
+
+private:
+    DevicePicture* _picture;
+};
+
 // A section title above a labelled horizontal slider: brightness, speed, polling rate. Both are
 // children of the panel, laid out in a layout of their own inside the panel's layout (an
 // intermediate widget would clip the slider's overhang), `topGap` below what comes before.
@@ -147,6 +169,9 @@ inline QRgb toRgb(std::int64_t color) {
 inline std::int64_t fromRgb(QRgb color) {
     return static_cast<std::int64_t>(color);
 }
+
+// The names of the offered lighting modes, in the device's order: the mode dropdown's options.
+std::vector<std::string> modeNames(const orrisk::PeripheralRGBOptions& options);
 
 // Integer lists for the sliders, which take doubles.
 std::vector<double> toSliderValues(const std::vector<std::int64_t>& values);

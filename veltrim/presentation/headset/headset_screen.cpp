@@ -14,8 +14,7 @@ namespace veltrim {
 using device_page::kOverhang;
 
 HeadsetScreen::HeadsetScreen(std::shared_ptr<orrisk::Headset> headset, QWidget* parent)
-    : DeviceScreen(parent),
-      _picture(new device_page::DevicePicture(this)),
+    : DevicePage(parent),
       _mic(new headset::MicConfiguration(this)),
       _speaker(new headset::SpeakerConfiguration(this)) {
     setObjectName(QStringLiteral("headsetScreen"));
@@ -37,7 +36,7 @@ void HeadsetScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral
     auto headset = std::dynamic_pointer_cast<orrisk::Headset>(peripheral);
     if (!headset) return;
     _headset = std::move(headset);
-    _picture->setImage(pictureFor(_headset->name()));
+    picture()->setImage(pictureFor(_headset->name()));
     _mic->setHeadset(_headset);
     _speaker->setHeadset(_headset);
     device_page::chainTabOrder({_mic->volume().slider(), _mic->muteBox(),
@@ -51,20 +50,10 @@ orrisk::Task<void> HeadsetScreen::update(
     return device_page::updateDevice(_headset, std::move(configuration));
 }
 
-bool HeadsetScreen::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) layoutPanels();
-    return DeviceScreen::event(event);
-}
-
-void HeadsetScreen::resizeEvent(QResizeEvent* event) {
-    DeviceScreen::resizeEvent(event);
-    layoutPanels();
-}
-
 void HeadsetScreen::layoutPanels() {
     const int w = width();
     const int h = height();
-    const int column = std::min(device_page::kSideColumnWidth, w / 3);
+    const int column = sideColumnWidth();
     const int panelWidth = std::max(0, column - device_page::kSideMargin) + 2 * kOverhang;
 
     const int micHeight = device_page::panelHeight(_mic, panelWidth);
@@ -74,9 +63,9 @@ void HeadsetScreen::layoutPanels() {
     _speaker->setGeometry(w - device_page::kSideMargin + kOverhang - panelWidth,
                           (h - speakerHeight) / 2, panelWidth, speakerHeight);
 
-    _picture->setGeometry(rect());
-    _picture->lower();
-    _picture->setPlacement(QPointF(w / 2.0, h / 2.0), QSizeF(std::max(0, w - 2 * column), h));
+    picture()->setGeometry(rect());
+    picture()->lower();
+    picture()->setPlacement(QPointF(w / 2.0, h / 2.0), QSizeF(std::max(0, w - 2 * column), h));
 }
 
 }  // namespace veltrim

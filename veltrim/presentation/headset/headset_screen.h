@@ -5,12 +5,8 @@
 #include <string>
 
 #include "domain/peripherals/headset/headset.h"
-#include "presentation/device_screen.h"
+#include "presentation/device_page.h"
 #include "utils/async/task.h"
-
-namespace veltrim::device_page {
-class DevicePicture;
-}
 
 namespace veltrim {
 
@@ -21,7 +17,7 @@ class SpeakerConfiguration;
 
 // The headset page: the picture in the middle, the microphone panel on the left and the
 // speaker panel on the right.
-class HeadsetScreen : public DeviceScreen {
+class HeadsetScreen : public device_page::DevicePage {
     Q_OBJECT
 
 public:
@@ -40,17 +36,12 @@ public:
     const std::shared_ptr<orrisk::Headset>& headset() const { return _headset; }
     headset::MicConfiguration* micConfiguration() const { return _mic; }
     headset::SpeakerConfiguration* speakerConfiguration() const { return _speaker; }
-    device_page::DevicePicture* picture() const { return _picture; }
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void layoutPanels() override;
 
 private:
-    void layoutPanels();
-
     std::shared_ptr<orrisk::Headset> _headset;
-    device_page::DevicePicture* _picture;
     headset::MicConfiguration* _mic;
     headset::SpeakerConfiguration* _speaker;
 };

@@ -14,8 +14,7 @@ namespace veltrim {
 using device_page::kOverhang;
 
 KeyboardScreen::KeyboardScreen(std::shared_ptr<orrisk::Keyboard> keyboard, QWidget* parent)
-    : DeviceScreen(parent),
-      _picture(new device_page::DevicePicture(this)),
+    : DevicePage(parent),
       _rgb(new keyboard::RGBConfiguration(this)) {
     setObjectName(QStringLiteral("keyboardScreen"));
     _rgb->setOnUpdate([this](std::shared_ptr<const orrisk::KeyboardConfiguration> c) {
@@ -34,7 +33,7 @@ void KeyboardScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> periphera
     auto keyboard = std::dynamic_pointer_cast<orrisk::Keyboard>(peripheral);
     if (!keyboard) return;
     _keyboard = std::move(keyboard);
-    _picture->setImage(pictureFor(_keyboard->name()));
+    picture()->setImage(pictureFor(_keyboard->name()));
     _rgb->setKeyboard(_keyboard);
     std::vector<QWidget*> order{_rgb->modeDropdown()};
     for (auto* picker : _rgb->colorPickers()) order.push_back(picker);
@@ -48,16 +47,6 @@ orrisk::Task<void> KeyboardScreen::update(
     return device_page::updateDevice(_keyboard, std::move(configuration));
 }
 
-bool KeyboardScreen::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) layoutPanels();
-    return DeviceScreen::event(event);
-}
-
-void KeyboardScreen::resizeEvent(QResizeEvent* event) {
-    DeviceScreen::resizeEvent(event);
-    layoutPanels();
-}
-
 void KeyboardScreen::layoutPanels() {
     const int w = width();
     const int h = height();
@@ -68,14 +57,14 @@ void KeyboardScreen::layoutPanels() {
 
     // The picture is centred above a 96 px margin; should it reach into the panel (a panel
     // grown by many colours), it is centred in the room above the panel instead.
-    const QSizeF natural = _picture->naturalSize();
+    const QSizeF natural = picture()->naturalSize();
     const double room = h - kPictureLift;
     const double clear = boxTop - 8.0;
     const bool fits = room / 2 + natural.height() / 2 <= clear;
     const double area = fits ? room : std::max(0.0, clear);
-    _picture->setGeometry(rect());
-    _picture->lower();
-    _picture->setPlacement(QPointF(w / 2.0, area / 2), QSizeF(w - 2 * 64.0, area));
+    picture()->setGeometry(rect());
+    picture()->lower();
+    picture()->setPlacement(QPointF(w / 2.0, area / 2), QSizeF(w - 2 * 64.0, area));
 }
 
 }  // namespace veltrim

@@ -5,12 +5,8 @@
 #include <string>
 
 #include "domain/peripherals/keyboard/keyboard.h"
-#include "presentation/device_screen.h"
+#include "presentation/device_page.h"
 #include "utils/async/task.h"
-
-namespace veltrim::device_page {
-class DevicePicture;
-}
 
 namespace veltrim {
 
@@ -20,7 +16,7 @@ class RGBConfiguration;
 
 // The keyboard page: the picture, lifted 96 px to clear the panel, above the lighting panel at
 // the bottom centre, 64 px above the bottom edge.
-class KeyboardScreen : public DeviceScreen {
+class KeyboardScreen : public device_page::DevicePage {
     Q_OBJECT
 
 public:
@@ -40,17 +36,12 @@ public:
 
     const std::shared_ptr<orrisk::Keyboard>& keyboard() const { return _keyboard; }
     keyboard::RGBConfiguration* rgbConfiguration() const { return _rgb; }
-    device_page::DevicePicture* picture() const { return _picture; }
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void layoutPanels() override;
 
 private:
-    void layoutPanels();
-
     std::shared_ptr<orrisk::Keyboard> _keyboard;
-    device_page::DevicePicture* _picture;
     keyboard::RGBConfiguration* _rgb;
 };
 

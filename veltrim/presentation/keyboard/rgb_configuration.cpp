@@ -68,9 +68,7 @@ void RGBConfiguration::setKeyboard(std::shared_ptr<orrisk::Keyboard> keyboard) {
     const auto rgb = _keyboard->configuration()->rgb();
     const auto options = _keyboard->configurationOptions()->rgb();
 
-    std::vector<std::string> modes;
-    for (const auto& mode : options->modes()) modes.push_back(mode->name());
-    _mode.set(modes, rgb->mode(), [this](const std::string& mode) { passOn({.mode = mode}); });
+    _mode.set(device_page::modeNames(*options), rgb->mode(), [this](const std::string& mode) { passOn({.mode = mode}); });
 
     // A mode that is not offered shows no colours and no sliders.
     const auto current = options->modeNamed(rgb->mode());

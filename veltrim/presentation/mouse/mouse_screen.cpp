@@ -18,8 +18,7 @@ namespace veltrim {
 using device_page::kOverhang;
 
 MouseScreen::MouseScreen(std::shared_ptr<orrisk::Mouse> mouse, QWidget* parent)
-    : DeviceScreen(parent),
-      _picture(new device_page::DevicePicture(this)),
+    : DevicePage(parent),
       _rgb(new mouse::RGBConfiguration(this)),
       _pr(new mouse::PRConfiguration(this)),
       _dpi(new mouse::DPIConfiguration(this)) {
@@ -42,7 +41,7 @@ void MouseScreen::setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) 
     auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(peripheral);
     if (!mouse) return;
     _mouse = std::move(mouse);
-    _picture->setImage(pictureFor(_mouse->name()));
+    picture()->setImage(pictureFor(_mouse->name()));
     _rgb->setMouse(_mouse);
     _pr->setMouse(_mouse);
     _dpi->setMouse(_mouse);
@@ -62,21 +61,10 @@ orrisk::Task<void> MouseScreen::update(
     return device_page::updateDevice(_mouse, std::move(configuration));
 }
 
-bool MouseScreen::event(QEvent* event) {
-    // A panel's content changed size (a mode with other sliders): lay the page out again.
-    if (event->type() == QEvent::LayoutRequest) layoutPanels();
-    return DeviceScreen::event(event);
-}
-
-void MouseScreen::resizeEvent(QResizeEvent* event) {
-    DeviceScreen::resizeEvent(event);
-    layoutPanels();
-}
-
 void MouseScreen::layoutPanels() {
     const int w = width();
     const int h = height();
-    const int column = std::min(device_page::kSideColumnWidth, w / 3);
+    const int column = sideColumnWidth();
     const int content = std::max(0, column - device_page::kSideMargin);
     const int panelWidth = content + 2 * kOverhang;
 
@@ -98,9 +86,9 @@ void MouseScreen::layoutPanels() {
                       dpiHeight);
 
     // Middle: the picture, centred, kept clear of the side columns.
-    _picture->setGeometry(rect());
-    _picture->lower();
-    _picture->setPlacement(QPointF(w / 2.0, h / 2.0), QSizeF(std::max(0, w - 2 * column), h));
+    picture()->setGeometry(rect());
+    picture()->lower();
+    picture()->setPlacement(QPointF(w / 2.0, h / 2.0), QSizeF(std::max(0, w - 2 * column), h));
 }
 
 }  // namespace veltrim

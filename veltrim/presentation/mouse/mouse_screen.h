@@ -5,12 +5,8 @@
 #include <string>
 
 #include "domain/peripherals/mouse/mouse.h"
-#include "presentation/device_screen.h"
+#include "presentation/device_page.h"
 #include "utils/async/task.h"
-
-namespace veltrim::device_page {
-class DevicePicture;
-}
 
 namespace veltrim {
 
@@ -23,7 +19,7 @@ class DPIConfiguration;
 // The mouse page: the picture in the middle, the lighting panel on the left, the polling-rate
 // panel above the DPI panel on the right. Keeps no state of its own: every rebuild takes the
 // mouse's stored configuration and options.
-class MouseScreen : public DeviceScreen {
+class MouseScreen : public device_page::DevicePage {
     Q_OBJECT
 
 public:
@@ -43,17 +39,12 @@ public:
     mouse::RGBConfiguration* rgbConfiguration() const { return _rgb; }
     mouse::PRConfiguration* prConfiguration() const { return _pr; }
     mouse::DPIConfiguration* dpiConfiguration() const { return _dpi; }
-    device_page::DevicePicture* picture() const { return _picture; }
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void layoutPanels() override;
 
 private:
-    void layoutPanels();
-
     std::shared_ptr<orrisk::Mouse> _mouse;
-    device_page::DevicePicture* _picture;
     mouse::RGBConfiguration* _rgb;
     mouse::PRConfiguration* _pr;
     mouse::DPIConfiguration* _dpi;

@@ -44,9 +44,7 @@ void RGBConfiguration::setMouse(std::shared_ptr<orrisk::Mouse> mouse) {
     const auto rgb = _mouse->configuration()->rgb();
     const auto options = _mouse->configurationOptions()->rgb();
 
-    std::vector<std::string> modes;
-    for (const auto& mode : options->modes()) modes.push_back(mode->name());
-    _mode.set(modes, rgb->mode(), [this](const std::string& mode) { passOn({.mode = mode}); });
+    _mode.set(device_page::modeNames(*options), rgb->mode(), [this](const std::string& mode) { passOn({.mode = mode}); });
 
     const auto& colors = rgb->colors();
     const int count = colors ? static_cast<int>(colors->size()) : 0;
