@@ -156,6 +156,19 @@ int panelHeight(QWidget* panel, int width) {
 }
 
 void chainTabOrder(const std::vector<QWidget*>& widgets) {
+    // Already in this order (a rebuild that made no control anew): nothing to do.
+    bool ordered = true;
+    QWidget* last = nullptr;
+    for (QWidget* widget : widgets) {
+        if (!widget) continue;
+        if (last && last->nextInFocusChain() != widget &&
+            last->nextInFocusChain() != widget->focusProxy()) {
+            ordered = false;
+            break;
+        }
+        last = widget->focusProxy() ? widget->focusProxy() : widget;
+    }
+    if (ordered) return;
     QWidget* previous = nullptr;
     for (QWidget* widget : widgets) {
         if (!widget) continue;

@@ -4,12 +4,17 @@
 // notifies. Runs from the runtime layout with the stand-in library, in a store of its own.
 //
 //   veltrim_device_pages_preview [--kind mouse|keyboard|headset]
-//                                [--open dropdown|color|gradient] [--screenshot <out.png>]
+//                                [--open dropdown|color] [--screenshot <out.png>]
+//                                [--rebuilds <n>]
+//
+// --rebuilds times n rebuilds of the shown page (setPeripheral, as at every state notification)
+// and prints the mean; it measures, it checks nothing.
 //
 // CORVANE_HOME, CORVANE_DEVICES and CORVANE_LOG are the library's; without CORVANE_HOME the
 // store is a temporary folder.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,13 +75,16 @@ int main(int argc, char** argv) {
     QCommandLineOption kindOption(QStringLiteral("kind"), QStringLiteral("mouse, keyboard or headset."),
                                   QStringLiteral("kind"), QStringLiteral("mouse"));
     QCommandLineOption openOption(QStringLiteral("open"),
-                                  QStringLiteral("Open the mode dropdown, a DPI colour panel or a "
-                                                 "gradient picker's focus: dropdown, color."),
+                                  QStringLiteral("Open the mode dropdown (dropdown) or the first DPI "
+                                                 "stage's colour panel (color)."),
                                   QStringLiteral("what"));
     QCommandLineOption shotOption(QStringLiteral("screenshot"),
                                   QStringLiteral("Write the window to a PNG and quit."),
                                   QStringLiteral("png"));
-    parser.addOptions({kindOption, openOption, shotOption});
+    QCommandLineOption rebuildsOption(QStringLiteral("rebuilds"),
+                                      QStringLiteral("Time this many rebuilds and quit."),
+                                      QStringLiteral("n"));
+    parser.addOptions({kindOption, openOption, shotOption, rebuildsOption});
     parser.process(app);
 
     QTemporaryDir store;
@@ -121,6 +129,18 @@ int main(int argc, char** argv) {
     });
     resizer->start(100);
     window.show();
+
+    if (parser.isSet(rebuildsOption)) {
+        const int count = std::max(1, parser.value(rebuildsOption).toInt());
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < count; ++i) page->setPeripheral(peripheral);
+        const double micros = clock.nsecsElapsed() / 1000.0 / count;
+        std::printf("%s page: %.1f us per rebuild (%d rebuilds)\n",
+                    qPrintable(parser.value(kindOption)), micros, count);
+        return 0;
+    }
 
     const QString open = parser.value(openOption);
     QTimer::singleShot(50, &window, [&] {

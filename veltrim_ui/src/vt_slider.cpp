@@ -44,6 +44,8 @@ void VTSlider::setAxis(SliderAxis axis) {
 }
 
 void VTSlider::setValues(std::vector<double> values) {
+    // Owners hand the same lists at every rebuild (260 DPI steps); only a change recomputes.
+    if (values == _values) return;
     _values = std::move(values);
     rebuild();
 }
@@ -54,18 +56,24 @@ void VTSlider::setScaleTransform(ScaleTransform transform) {
 }
 
 void VTSlider::setLabels(std::optional<std::vector<double>> labels) {
+    if (labels == _labels) return;
     _labels = std::move(labels);
     rebuild();
 }
 
 void VTSlider::setShowLabels(bool show) {
+    if (show == _showLabels) return;
     _showLabels = show;
     rebuild();
 }
 
 void VTSlider::setInitialValue(std::optional<double> value) {
+    // The owner's rebuild at every state change: the value shown is set again (a drag's thumb
+    // included), which needs neither sorting the values nor a new size.
     _initialValue = value;
-    rebuild();
+    _p.currentValue = std::clamp(value.value_or(_p.min), _p.min, _p.max);
+    _setDxPercentageForCurrentValue();
+    update();
 }
 
 void VTSlider::setTrackLength(std::optional<int> length) {

@@ -62,7 +62,9 @@ QLabel* VolumeControl::text() const {
 }
 
 void VolumeControl::showCurrent() {
-    _text->setText(_prefix + QString::number(_current));
+    const QString text = _prefix + QString::number(_current);
+    if (text == _text->text()) return;
+    _text->setText(text);
     _text->refit();
 }
 
