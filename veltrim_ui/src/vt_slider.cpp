@@ -71,6 +71,8 @@ void VTSlider::setInitialValue(std::optional<double> value) {
     // The owner's rebuild at every state change: the value shown is set again (a drag's thumb
     // included), which needs neither sorting the values nor a new size.
     _initialValue = value;
+    // Without values the range is the shown value itself: that needs the full recomputation.
+    if (_p.sortedValues.empty()) return rebuild();
     _p.currentValue = std::clamp(value.value_or(_p.min), _p.min, _p.max);
     _setDxPercentageForCurrentValue();
     update();

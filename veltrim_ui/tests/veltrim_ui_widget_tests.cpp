@@ -127,6 +127,7 @@ private slots:
     void sliderFillReachesTheThumb();
     void sliderTrackIsTheSlotItsLayoutGives_data();
     void sliderTrackIsTheSlotItsLayoutGives();
+    void sliderWithoutValuesShowsTheOwnersValue();
     void sliderKeyBurstEndsInOneChangeEnd_data();
     void sliderKeyBurstEndsInOneChangeEnd();
 
@@ -396,6 +397,20 @@ void WidgetTests::sliderTrackIsTheSlotItsLayoutGives() {
     reports.attach(slider);
     tap(slider, trackPoint(slider, pressAt));
     QCOMPARE(reports.ended, QList<double>{expected});
+}
+
+// A device that reports no usable range (DPI max below min) leaves a slider without values: it
+// shows and reports whatever the owner passes, and follows the owner's next value.
+void WidgetTests::sliderWithoutValuesShowsTheOwnersValue() {
+    Window window;
+    auto* slider = makeSlider<VTSlider>(&window.widget, SliderAxis::vertical, {}, 208, 12.0);
+    QCOMPARE(slider->currentValue(), 12.0);
+    slider->setInitialValue(30);
+    QCOMPARE(slider->currentValue(), 30.0);
+    Reports reports;
+    reports.attach(slider);
+    tap(slider, trackPoint(slider, 50));
+    QCOMPARE(reports.ended, QList<double>{30});
 }
 
 // Keys step like a drag: each step reports onChanged, and the burst ends with one onChangeEnd
