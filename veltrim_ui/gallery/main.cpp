@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     log->setValues(steps(100, 26000, 100));
     log->setInitialValue(1600);
     const int logWidth = log->sizeHint().width();
-    log->setGeometry(440, 76, logWidth, 208 + 12 + 24);
+    log->setGeometry(440, 88, logWidth, 208);
 
     gallery.caption(560, 52, QStringLiteral("labels 0/50/100, 75"));
     auto* vertical = new VTSlider(SliderAxis::vertical, &gallery);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     vertical->setLabels(std::vector<double>{0, 50, 100});
     vertical->setShowLabels(true);
     vertical->setInitialValue(75);
-    vertical->setGeometry(580, 76, vertical->sizeHint().width(), 208 + 12 + 24);
+    vertical->setGeometry(580, 88, vertical->sizeHint().width(), 208);
 
     // Colours.
     gallery.caption(24, 300, QStringLiteral("COLOURS"), TextStyle::sectionTitle, white);
@@ -163,12 +163,9 @@ int main(int argc, char** argv) {
 
     gallery.caption(24, 440, QStringLiteral("continuous picker, 256 px, 0xFFED2738"));
     auto* continuous = new VTContinuousColorPicker(0xFFED2738, &gallery);
-    continuous->setGeometry(24 - VTContinuousColorPicker::kMarginX, 464,
-                            VTContinuousColorPicker::widthForBar(256),
-                            continuous->sizeHint().height());
+    continuous->setGeometry(24, 464, 256, continuous->sizeHint().height());
     auto* grey = new VTContinuousColorPicker(0xFF808080, &gallery);
-    grey->setGeometry(24 - VTContinuousColorPicker::kMarginX, 500,
-                      VTContinuousColorPicker::widthForBar(256), grey->sizeHint().height());
+    grey->setGeometry(24, 500, 256, grey->sizeHint().height());
 
     gallery.caption(420, 328, QStringLiteral("overlay dots: continuous, discrete"));
     auto* overlayContinuous = new VTColorPickerOverlay(0xFF00FF80, &gallery);

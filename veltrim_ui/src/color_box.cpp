@@ -1,5 +1,6 @@
 #include "color_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +26,12 @@ void ColorBox::setSelected(bool selected) {
     update();
 }
 
+void ColorBox::setFocusMarked(bool marked) {
+    if (_focusMarked == marked) return;
+    _focusMarked = marked;
+    update();
+}
+
 void ColorBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -38,6 +45,37 @@ void ColorBox::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(2, 2, kSize - 4, kSize - 4));
     }
+    if (showsFocusRing()) {
+        painter.setPen(QPen(palette::color(palette::kWhite), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+    }
+}
+
+void ColorBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            _focusRing.keyUsed();
+            if (!event->isAutoRepeat() && _onTap) _onTap();
+            return;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+}
+
+void ColorBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    update();
+}
+
+void ColorBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
+    update();
 }
 
 void ColorBox::enterEvent(QEnterEvent*) {
@@ -52,6 +90,7 @@ void ColorBox::leaveEvent(QEvent*) {
 
 void ColorBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _pressed = true;
     event->accept();
 }

@@ -50,6 +50,15 @@ QRgb colorFromPosition(double position) {
                 channel(qBlue(colors[k]), qBlue(colors[k + 1])));
 }
 
+double steppedGradientPosition(double position, int steps) {
+    const double a = std::clamp(position, 0.0, 1.0) * 14;
+    constexpr double kSlack = 1e-9;  // a thumb on a colour's place steps to the next one
+    double k = a;
+    if (steps > 0) k = std::floor(a + kSlack) + steps;
+    if (steps < 0) k = std::ceil(a - kSlack) + steps;
+    return std::clamp(k, 0.0, 14.0) / 14;
+}
+
 WrapLayout wrapLayout(int count, double itemSize, double spacing, double runSpacing,
                       double maxWidth) {
     WrapLayout layout;

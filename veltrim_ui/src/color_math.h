@@ -20,6 +20,10 @@ double positionFromColor(QRgb color);
 /// The opaque colour of the gradient at a fraction of the bar; channels rounded half up.
 QRgb colorFromPosition(double position);
 
+/// The thumb position `steps` gradient colours to the right (positive) or left of `position`,
+/// landing on the colours' places k/14; stops at the ends. Keyboard steps use it.
+double steppedGradientPosition(double position, int steps);
+
 /// Top-left corners of items laid out in rows that wrap within maxWidth; rows start at the left.
 struct WrapLayout {
     std::vector<QPointF> positions;

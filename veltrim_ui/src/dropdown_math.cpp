@@ -15,13 +15,37 @@ QString capitalize(const QString& text) {
     return pieces.join(QLatin1Char(' '));
 }
 
-QRectF dropdownMenuRect(QRectF button, int itemCount, int selectedIndex, double itemHeight,
-                        double verticalPadding, QRectF window) {
-    const double height = std::min(itemCount * itemHeight + 2 * verticalPadding, window.height());
+double DropdownMenuPlacement::maxScroll() const {
+    return std::max(0.0, contentHeight - rect.height());
+}
+
+DropdownMenuPlacement dropdownMenuPlacement(QRectF button, int itemCount, int selectedIndex,
+                                            double itemHeight, double verticalPadding,
+                                            QRectF window) {
+    DropdownMenuPlacement placement;
+    placement.contentHeight = itemCount * itemHeight + 2 * verticalPadding;
+    const double height = std::min(placement.contentHeight, window.height());
     const int index = std::clamp(selectedIndex, 0, std::max(0, itemCount - 1));
-    double top = button.center().y() - itemHeight / 2 - index * itemHeight - verticalPadding;
-    top = std::clamp(top, window.top(), window.bottom() - height);
-    return QRectF(button.left(), top, button.width(), height);
+    // Where the rows would start for the selected row to lie over the button.
+    const double wanted =
+        button.center().y() - itemHeight / 2 - index * itemHeight - verticalPadding;
+    const double top = std::clamp(wanted, window.top(), window.bottom() - height);
+    placement.rect = QRectF(button.left(), top, button.width(), height);
+    placement.scroll = std::clamp(top - wanted, 0.0, placement.maxScroll());
+    return placement;
+}
+
+double dropdownScrollToShow(const DropdownMenuPlacement& placement, double scroll, int index,
+                            double itemHeight, double verticalPadding) {
+    const double rowTop = verticalPadding + index * itemHeight;
+    const double view = placement.rect.height();
+    double next = scroll;
+    if (rowTop < next) next = rowTop;
+    if (rowTop + itemHeight > next + view) next = rowTop + itemHeight - view;
+    // The padding above the first row and below the last comes along at the ends.
+    if (index <= 0) next = 0;
+    if (rowTop + itemHeight + verticalPadding >= placement.contentHeight) next = placement.maxScroll();
+    return std::clamp(next, 0.0, placement.maxScroll());
 }
 
 }  // namespace veltrim::ui

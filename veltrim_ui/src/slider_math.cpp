@@ -65,6 +65,28 @@ double computeCurrentValue(const SliderProperties& p, double dxPercentage) {
     return current;
 }
 
+double steppedValue(const SliderProperties& p, double current, int steps) {
+    std::vector<double> ascending = p.sortedValues;
+    std::sort(ascending.begin(), ascending.end());
+    ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+    if (ascending.empty() || steps == 0) return current;
+    double value = current;
+    if (steps > 0) {
+        auto it = std::upper_bound(ascending.begin(), ascending.end(), value);
+        for (int i = 0; i < steps && it != ascending.end(); ++i, ++it) value = *it;
+    } else {
+        auto it = std::lower_bound(ascending.begin(), ascending.end(), value);
+        for (int i = 0; i > steps && it != ascending.begin(); --i) value = *--it;
+    }
+    return value;
+}
+
+bool sliderLabelOnTrack(double trackFraction, double length) {
+    if (!std::isfinite(trackFraction)) return false;
+    const double reach = length > 0 ? kSliderLabelReach / length : 0;
+    return trackFraction >= -reach && trackFraction <= 1 + reach;
+}
+
 double log50() {
     static const double value = std::log(50.0);
     return value;
@@ -101,6 +123,18 @@ SliderMargins sliderMargins(bool isVertical, bool showLabels, int longestLabelCh
         showLabels ? 24 + longestLabelChars * kSliderCharWidth - kSliderTrackThickness : 0;
     m.right = std::max({overhang, valueRight, labelRight});
     return m;
+}
+
+SliderMargins sliderOverhang(const SliderMargins& margins, bool isVertical) {
+    SliderMargins along;
+    if (isVertical) {
+        along.top = margins.top;
+        along.bottom = margins.bottom;
+    } else {
+        along.left = margins.left;
+        along.right = margins.right;
+    }
+    return along;
 }
 
 QRectF sliderThumbRect(bool isVertical, double dxPercentage, double length) {

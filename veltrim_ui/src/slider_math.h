@@ -40,6 +40,16 @@ double dxPercentageForValue(const SliderProperties& p, double value);
 /// (not its inverse), then the nearest element; on a tie the one first in sortedValues wins.
 double computeCurrentValue(const SliderProperties& p, double dxPercentage);
 
+/// The value `steps` list entries above (positive) or below (negative) `current`, which need not
+/// be in the list; stops at the ends. Keyboard steps use it.
+double steppedValue(const SliderProperties& p, double current, int steps);
+
+/// Whether a label at this track fraction is drawn: on the track, or at most
+/// kSliderLabelReach px beyond one of its ends. Labels further out (numbers outside the values'
+/// range) would be drawn over whatever sits there, so they are left out.
+bool sliderLabelOnTrack(double trackFraction, double length);
+inline constexpr double kSliderLabelReach = 8;
+
 /// ln(49 x + 1) / ln 50: spreads the low end of a wide range over more of the track.
 double logScaleTransform(double x);
 /// ln 50, computed once.
@@ -64,6 +74,10 @@ inline constexpr double kSliderCharWidth = 8;
 
 SliderMargins sliderMargins(bool isVertical, bool showLabels, int longestLabelChars,
                             int longestValueChars);
+
+/// The part of the margins that lies beyond the ends of the track, along the axis: the owner's
+/// slot is the track's length, and these overhang it. Across the axis the slot includes the room.
+SliderMargins sliderOverhang(const SliderMargins& margins, bool isVertical);
 
 /// Geometry relative to the track's top-left corner; length is the track length.
 QRectF sliderThumbRect(bool isVertical, double dxPercentage, double length);

@@ -1,5 +1,6 @@
 #include "vt_checkbox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@ namespace veltrim::ui {
 VTCheckbox::VTCheckbox(bool value, QWidget* parent) : QWidget(parent), _value(value) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void VTCheckbox::setValue(bool value) {
@@ -41,10 +43,17 @@ void VTCheckbox::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(0.5, 0.5, kSize - 1, kSize - 1), 4, 4);
     }
+    if (_focusRing.shown(this)) {
+        // Keyboard focus: a white edge on the box.
+        painter.setPen(QPen(palette::color(palette::kWhite), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.75, 0.75, kSize - 1.5, kSize - 1.5), 4, 4);
+    }
 }
 
 void VTCheckbox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
     _pressed = true;
     event->accept();
 }
@@ -53,10 +62,32 @@ void VTCheckbox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     const bool tapped = _pressed && rect().contains(event->position().toPoint());
     _pressed = false;
-    if (!tapped) return;
+    if (tapped) toggle();
+}
+
+void VTCheckbox::toggle() {
     _value = !_value;
     update();
     if (_onChanged) _onChanged(_value);
+}
+
+void VTCheckbox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space) return QWidget::keyPressEvent(event);
+    event->accept();
+    _focusRing.keyUsed();
+    if (!event->isAutoRepeat()) toggle();
+}
+
+void VTCheckbox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    update();
+}
+
+void VTCheckbox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
+    update();
 }
 
 }  // namespace veltrim::ui

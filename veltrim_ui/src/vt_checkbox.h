@@ -3,10 +3,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
-/// A 16 px on/off box. A tap flips it and reports the new value; the owner's value wins on
-/// every rebuild.
+/// A 16 px on/off box. A tap (or Space while it has the focus) flips it and reports the new
+/// value; the owner's value wins on every rebuild.
 class VTCheckbox : public QWidget {
 public:
     static constexpr int kSize = 16;
@@ -26,11 +28,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void toggle();
     bool _value;
     bool _pressed = false;
     std::function<void(bool)> _onChanged;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

@@ -1,5 +1,7 @@
 #include "vt_color_picker_overlay.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -23,8 +25,8 @@ constexpr double kRadius = 8;
 // continuous picker's thumb can overhang it.
 class ColorPanel : public QWidget {
 public:
-    ColorPanel(QWidget* parent, const QRectF& panel)
-        : QWidget(parent), _margin(shadowReach(kElevation)) {
+    ColorPanel(QWidget* parent, const QRectF& panel, std::function<void()> onEscape)
+        : QWidget(parent), _margin(shadowReach(kElevation)), _onEscape(std::move(onEscape)) {
         setObjectName(QStringLiteral("colorPanel"));
         setGeometry(panel.adjusted(-_margin, -_margin, _margin, _margin).toAlignedRect());
     }
@@ -40,8 +42,16 @@ protected:
         painter.drawRoundedRect(panelRect(), kRadius, kRadius);
     }
 
+    // Keys the picker leaves alone come here; Escape closes without a choice.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+        event->accept();
+        _onEscape();
+    }
+
 private:
     double _margin;
+    std::function<void()> _onEscape;
 };
 
 }  // namespace
@@ -50,13 +60,15 @@ VTColorPickerOverlay::VTColorPickerOverlay(QRgb color, QWidget* parent)
     : QWidget(parent), _color(color), _selectedColor(color) {
     _dot = new ColorBox(_selectedColor, this);
     _dot->setSelected(false);
+    _dot->setFocusPolicy(Qt::StrongFocus);
     _dot->setOnTap([this] { _showOverlay(); });
+    setFocusProxy(_dot);
     setFixedSize(ColorBox::kSize, ColorBox::kSize);
 }
 
 VTColorPickerOverlay::~VTColorPickerOverlay() {
     // A panel whose dot is gone has nobody to report to; it goes with the dot.
-    removeEntry();
+    removeEntry(false);
 }
 
 void VTColorPickerOverlay::setColor(QRgb color) {
@@ -81,6 +93,7 @@ QWidget* VTColorPickerOverlay::openPanel() const {
 
 void VTColorPickerOverlay::_showOverlay() {
     removeEntry();
+    _openedByKeyboard = _dot->showsFocusRing();
     _overlayEntry = _createOverlayEntry();
 }
 
@@ -104,16 +117,13 @@ OverlayLayer* VTColorPickerOverlay::_createOverlayEntry() {
     } else {
         auto* continuous = new VTContinuousColorPicker(_selectedColor);
         continuous->setOnSelect([this](QRgb c) { _onSelect(c); });
-        continuous->resize(
-            VTContinuousColorPicker::widthForBar(static_cast<int>(content)),
-            VTContinuousColorPicker::kBarHeight + 2 * VTContinuousColorPicker::kMarginY);
         pickerHeight = VTContinuousColorPicker::kBarHeight;
         picker = continuous;
     }
 
     const QRectF panelRect = colorPanelRect(dotTopLeft, pickerHeight + 2 * kColorPanelPadding);
     _panelRect = panelRect;
-    auto* panel = new ColorPanel(entry, panelRect);
+    auto* panel = new ColorPanel(entry, panelRect, [this] { removeEntry(); });
     picker->setParent(panel);
     const QRectF inner = panel->panelRect().adjusted(kColorPanelPadding, kColorPanelPadding,
                                                      -kColorPanelPadding, -kColorPanelPadding);
@@ -121,11 +131,15 @@ OverlayLayer* VTColorPickerOverlay::_createOverlayEntry() {
         picker->move(static_cast<int>(std::round(inner.center().x() - picker->width() / 2.0)),
                      static_cast<int>(std::round(inner.center().y() - picker->height() / 2.0)));
     } else {
-        picker->move(static_cast<int>(inner.left()) - VTContinuousColorPicker::kMarginX,
-                     static_cast<int>(inner.top()) - VTContinuousColorPicker::kMarginY);
+        // The bar fills the content box; its slot is the thumb's height, centred on the bar.
+        picker->setGeometry(static_cast<int>(inner.left()),
+                            static_cast<int>(inner.top()) - VTContinuousColorPicker::kMarginY,
+                            static_cast<int>(content), VTContinuousColorPicker::kSlotHeight);
     }
     picker->show();
     panel->show();
+    // The keyboard goes on in the panel: arrows, Enter, Escape.
+    picker->setFocus(Qt::OtherFocusReason);
     // Taps on the layer or on the panel around the picker close without a choice.
     entry->setOnOutsideTap([this] { removeEntry(); });
     return entry;
@@ -134,12 +148,28 @@ OverlayLayer* VTColorPickerOverlay::_createOverlayEntry() {
 void VTColorPickerOverlay::_onSelect(QRgb color) {
     _selectedColor = color;
     _dot->setColor(_selectedColor);
-    removeEntry();
+    removeEntry(true, true);
     if (_onSelectCallback) _onSelectCallback(_selectedColor);
 }
 
-void VTColorPickerOverlay::removeEntry() {
-    if (_overlayEntry) _overlayEntry->remove();
+void VTColorPickerOverlay::removeEntry(bool restoreFocus, bool choiceMade) {
+    if (_overlayEntry) {
+        // The focus came from the dot; it goes back there rather than to nowhere.
+        QWidget* focus = QApplication::focusWidget();
+        const bool focusInPanel = focus && _overlayEntry->isAncestorOf(focus);
+        // Closed without a choice: a keyboard burst still pending in the picker reports nothing.
+        if (!choiceMade) {
+            for (QWidget* child : _overlayEntry->findChildren<QWidget*>()) {
+                if (auto* picker = dynamic_cast<VTContinuousColorPicker*>(child)) {
+                    picker->setOnSelect({});
+                }
+            }
+        }
+        _overlayEntry->remove();
+        if (focusInPanel && restoreFocus) {
+            _dot->setFocus(_openedByKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        }
+    }
     _overlayEntry = nullptr;
 }
 

@@ -12,7 +12,8 @@ class OverlayLayer;
 
 /// A colour dot that opens a floating panel to its left, in the window's overlay, with a
 /// discrete or a continuous picker. A choice closes the panel and reports the colour once;
-/// a tap outside the picker closes it without reporting.
+/// a tap outside the picker closes it without reporting. Keyboard: Space or Enter on the dot
+/// opens the panel with the focus in its picker; Escape closes it; the focus returns to the dot.
 class VTColorPickerOverlay : public QWidget {
 public:
     explicit VTColorPickerOverlay(QRgb color = 0xFFFF0000, QWidget* parent = nullptr);
@@ -44,7 +45,7 @@ public:
 private:
     OverlayLayer* _createOverlayEntry();
     void _onSelect(QRgb color);
-    void removeEntry();
+    void removeEntry(bool restoreFocus = true, bool choiceMade = false);
 
     std::vector<QRgb> _colors;
     QRgb _color;
@@ -54,6 +55,8 @@ private:
     ColorBox* _dot = nullptr;
     QPointer<OverlayLayer> _overlayEntry;
     QRectF _panelRect;
+    // The panel was opened from the keyboard: the focus goes back with its ring.
+    bool _openedByKeyboard = false;
 };
 
 }  // namespace veltrim::ui

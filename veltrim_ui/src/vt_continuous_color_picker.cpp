@@ -1,5 +1,6 @@
 #include "vt_continuous_color_picker.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@ namespace veltrim::ui {
 VTContinuousColorPicker::VTContinuousColorPicker(QRgb color, QWidget* parent)
     : QWidget(parent), _color(color), _currentColor(color) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _pressTimer.setSingleShot(true);
     _pressTimer.setInterval(GestureTracker::kPressTimeoutMs);
@@ -48,12 +50,32 @@ QRectF VTContinuousColorPicker::barRect() const {
     return QRectF(kMarginX, kMarginY, std::max(0, width() - 2 * kMarginX), kBarHeight);
 }
 
+QRectF VTContinuousColorPicker::thumbRect() const {
+    const QRectF bar = barRect();
+    return {bar.left() + _position * bar.width() - 12, bar.top() - 4, 24, 24};
+}
+
+bool VTContinuousColorPicker::acceptsPressAt(QPointF position) const {
+    const QRectF bar = barRect();
+    if (position.x() < bar.left() || position.x() > bar.right()) return false;
+    if (bar.contains(position)) return true;
+    const QPointF fromCentre = position - thumbRect().center();
+    return QPointF::dotProduct(fromCentre, fromCentre) <= 12.0 * 12.0;
+}
+
 QSize VTContinuousColorPicker::sizeHint() const {
-    return {widthForBar(256), kBarHeight + 2 * kMarginY};
+    return {256, kSlotHeight};
 }
 
 QSize VTContinuousColorPicker::minimumSizeHint() const {
-    return {widthForBar(32), kBarHeight + 2 * kMarginY};
+    return {32, kSlotHeight};
+}
+
+bool VTContinuousColorPicker::event(QEvent* event) {
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    const bool result = QWidget::event(event);
+    if (moved) _placement.geometryChanged(QMargins(kMarginX, 0, kMarginX, 0));
+    return result;
 }
 
 void VTContinuousColorPicker::paintEvent(QPaintEvent*) {
@@ -69,28 +91,107 @@ void VTContinuousColorPicker::paintEvent(QPaintEvent*) {
     painter.setBrush(gradient);
     painter.drawRoundedRect(bar, 8, 8);
 
-    // A 4 px border inside the thumb's 24 px circle.
-    const QRectF thumb(bar.left() + _position * bar.width() - 12, bar.top() - 4, 24, 24);
+    // A 4 px border inside the thumb's 24 px circle; white while the picker has the focus.
+    const QRectF thumb = thumbRect();
     painter.setBrush(QColor::fromRgba(_currentColor));
     painter.drawEllipse(thumb);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::color(palette::kField), 4));
-    painter.drawEllipse(thumb.adjusted(2, 2, -2, -2));
+    const bool ring = _focusRing.shown(this);
+    painter.setPen(QPen(palette::color(ring ? palette::kWhite : palette::kField), ring ? 3 : 4));
+    painter.drawEllipse(ring ? thumb.adjusted(1.5, 1.5, -1.5, -1.5) : thumb.adjusted(2, 2, -2, -2));
+}
+
+void VTContinuousColorPicker::report() {
+    if (_onSelect) _onSelect(_currentColor);
+}
+
+void VTContinuousColorPicker::keyPressEvent(QKeyEvent* event) {
+    double next = _position;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            next = steppedGradientPosition(_position, 1);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            next = steppedGradientPosition(_position, -1);
+            break;
+        case Qt::Key_Home:
+            next = 0;
+            break;
+        case Qt::Key_End:
+            next = 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            if (event->isAutoRepeat()) return;
+            _keyBurst.finish();
+            report();
+            return;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+    _focusRing.keyUsed();
+    // Like a drag update: the thumb moves, nothing is reported until the burst ends.
+    _keyBurst.step();
+    _position = next;
+    _computeColorFromPosition();
+    update();
+}
+
+void VTContinuousColorPicker::keyReleaseEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            _keyBurst.keyReleased(event->isAutoRepeat());
+            return;
+        default:
+            return QWidget::keyReleaseEvent(event);
+    }
+}
+
+void VTContinuousColorPicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    update();
+}
+
+void VTContinuousColorPicker::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
+    _keyBurst.finish();
+    update();
 }
 
 void VTContinuousColorPicker::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !acceptsPressAt(event->position())) {
+        // Beside the bar: not a choice; the widget below (a panel, a page) takes the press.
+        return event->ignore();
+    }
+    _keyBurst.finish();
+    _focusRing.pointerUsed();
+    _pointerDown = true;
     handleGesture(_gesture.pointerDown(event->position()));
     _pressTimer.start();
     event->accept();
 }
 
 void VTContinuousColorPicker::mouseMoveEvent(QMouseEvent* event) {
+    if (!_pointerDown) return event->ignore();
     handleGesture(_gesture.pointerMove(event->position()));
 }
 
 void VTContinuousColorPicker::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !_pointerDown) return QWidget::mouseReleaseEvent(event);
+    _pointerDown = false;
     _pressTimer.stop();
     handleGesture(_gesture.pointerUp(event->position()));
 }
@@ -100,7 +201,7 @@ void VTContinuousColorPicker::handleGesture(const GestureTracker::Event& gesture
     switch (gesture.kind) {
         case Kind::press:
             _updatePosition(gesture.position.x() - barRect().left(), barRect().width());
-            if (_onSelect) _onSelect(_currentColor);
+            report();
             break;
         case Kind::dragUpdate: {
             _pressTimer.stop();
@@ -113,7 +214,7 @@ void VTContinuousColorPicker::handleGesture(const GestureTracker::Event& gesture
             break;
         }
         case Kind::dragEnd:
-            if (_onSelect) _onSelect(_currentColor);
+            report();
             break;
         case Kind::none:
             break;

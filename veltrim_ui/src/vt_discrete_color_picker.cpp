@@ -1,6 +1,8 @@
 #include "vt_discrete_color_picker.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "color_box.h"
@@ -23,6 +25,8 @@ void VTDiscreteColorPicker::setColors(std::vector<QRgb> colors) {
     _colors = std::move(colors);
     for (ColorBox* box : _boxes) delete box;
     _boxes.clear();
+    setFocusPolicy(_colors.empty() ? Qt::NoFocus : Qt::StrongFocus);
+    _cursor = hasFocus() && !_colors.empty() ? 0 : -1;
     for (QRgb color : _colors) {
         auto* box = new ColorBox(color, this);
         box->setOnTap([this, color] { onBoxTapped(color); });
@@ -57,7 +61,63 @@ void VTDiscreteColorPicker::onBoxTapped(QRgb color) {
 }
 
 void VTDiscreteColorPicker::markBoxes() {
-    for (ColorBox* box : _boxes) box->setSelected(box->color() == _selectedColor);
+    for (std::size_t i = 0; i < _boxes.size(); ++i) {
+        _boxes[i]->setSelected(_boxes[i]->color() == _selectedColor);
+        _boxes[i]->setFocusMarked(static_cast<int>(i) == _cursor);
+    }
+}
+
+void VTDiscreteColorPicker::moveCursor(int index) {
+    _cursor = _boxes.empty() ? -1 : std::clamp(index, 0, static_cast<int>(_boxes.size()) - 1);
+    markBoxes();
+}
+
+void VTDiscreteColorPicker::keyPressEvent(QKeyEvent* event) {
+    if (_cursor < 0 && !_boxes.empty()) {
+        // Keys on a picker focused by a click: the cursor appears on the marked dot first.
+        _focusRing.keyUsed();
+        const auto marked = std::find(_colors.begin(), _colors.end(), _selectedColor);
+        moveCursor(marked == _colors.end() ? 0 : static_cast<int>(marked - _colors.begin()));
+    }
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            moveCursor(_cursor - 1);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            moveCursor(_cursor + 1);
+            break;
+        case Qt::Key_Home:
+            moveCursor(0);
+            break;
+        case Qt::Key_End:
+            moveCursor(static_cast<int>(_boxes.size()) - 1);
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat() && _cursor >= 0) onBoxTapped(_colors[_cursor]);
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void VTDiscreteColorPicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    if (!_focusRing.shown(this)) return;
+    const auto marked = std::find(_colors.begin(), _colors.end(), _selectedColor);
+    moveCursor(marked == _colors.end() ? 0 : static_cast<int>(marked - _colors.begin()));
+}
+
+void VTDiscreteColorPicker::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
+    _cursor = -1;
+    markBoxes();
 }
 
 void VTDiscreteColorPicker::layoutBoxes() {

@@ -5,12 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "focus_ring.h"
+
 namespace veltrim::ui {
 
 class ColorBox;
 
 /// A fixed palette of colour dots in wrapping rows; a tap marks a dot and reports its colour.
 /// The marked colour follows the owner only when the owner's selectedColor changes.
+/// Keyboard: the arrows (and Home, End) move a cursor over the dots, starting at the marked one;
+/// Space or Enter taps the dot under the cursor.
 class VTDiscreteColorPicker : public QWidget {
 public:
     static constexpr int kSpacing = 8;
@@ -28,6 +32,8 @@ public:
     /// The marked colour.
     QRgb selectedColor() const { return _selectedColor; }
     const std::vector<ColorBox*>& boxes() const { return _boxes; }
+    /// The dot under the keyboard cursor; -1 while the picker has no keyboard focus.
+    int cursor() const { return _cursor; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -35,18 +41,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void resetSelection();
     void onBoxTapped(QRgb color);
     void layoutBoxes();
     void markBoxes();
+    void moveCursor(int index);
 
     std::vector<QRgb> _colors;
     std::optional<QRgb> _selectedColorProperty;
     std::function<void(QRgb)> _onSelect;
     QRgb _selectedColor = 0xFFFFFFFF;
     std::vector<ColorBox*> _boxes;
+    int _cursor = -1;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim::ui

@@ -1,5 +1,6 @@
 #include "vt_slider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,8 +20,15 @@ GestureTracker::Axis gestureAxis(SliderAxis axis) {
 }  // namespace
 
 VTSlider::VTSlider(SliderAxis axis, QWidget* parent)
-    : QWidget(parent), _axis(axis), _gesture(gestureAxis(axis)) {
+    : QWidget(parent),
+      _axis(axis),
+      _gesture(gestureAxis(axis)),
+      _keyBurst([this] {
+          notifyChanged();
+          notifyChangeEnd();
+      }) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _pressTimer.setSingleShot(true);
     _pressTimer.setInterval(GestureTracker::kPressTimeoutMs);
@@ -36,6 +44,8 @@ void VTSlider::setAxis(SliderAxis axis) {
 }
 
 void VTSlider::setValues(std::vector<double> values) {
+    // Owners hand the same lists at every rebuild (260 DPI steps); only a change recomputes.
+    if (values == _values) return;
     _values = std::move(values);
     rebuild();
 }
@@ -46,17 +56,30 @@ void VTSlider::setScaleTransform(ScaleTransform transform) {
 }
 
 void VTSlider::setLabels(std::optional<std::vector<double>> labels) {
+    if (labels == _labels) return;
     _labels = std::move(labels);
     rebuild();
 }
 
 void VTSlider::setShowLabels(bool show) {
+    if (show == _showLabels) return;
     _showLabels = show;
     rebuild();
 }
 
 void VTSlider::setInitialValue(std::optional<double> value) {
+    // The owner's rebuild at every state change: the value shown is set again (a drag's thumb
+    // included), which needs neither sorting the values nor a new size.
     _initialValue = value;
+    // Without values the range is the shown value itself: that needs the full recomputation.
+    if (_p.sortedValues.empty()) return rebuild();
+    _p.currentValue = std::clamp(value.value_or(_p.min), _p.min, _p.max);
+    _setDxPercentageForCurrentValue();
+    update();
+}
+
+void VTSlider::setTrackLength(std::optional<int> length) {
+    _trackLength = length;
     rebuild();
 }
 
@@ -64,8 +87,29 @@ void VTSlider::rebuild() {
     // _dx and _dxInitialized survive rebuilds on purpose: a later drag continues from them.
     _computeProperties();
     _setDxPercentageForCurrentValue();
+    const QSizePolicy::Policy along = _trackLength ? QSizePolicy::Fixed : QSizePolicy::Expanding;
+    if (_p.isVertical) {
+        setSizePolicy(QSizePolicy::Fixed, along);
+    } else {
+        setSizePolicy(along, QSizePolicy::Fixed);
+    }
+    // The overhang follows the labels; the slot stays where the owner put it.
+    _placement.place(overhang());
     updateGeometry();
     update();
+}
+
+bool VTSlider::event(QEvent* event) {
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    const bool result = QWidget::event(event);
+    if (moved) _placement.geometryChanged(overhang());
+    return result;
+}
+
+QMargins VTSlider::overhang() const {
+    const SliderMargins o = sliderOverhang(margins(), _p.isVertical);
+    const auto px = [](double v) { return static_cast<int>(std::ceil(v)); };
+    return {px(o.left), px(o.top), px(o.right), px(o.bottom)};
 }
 
 void VTSlider::_computeProperties() {
@@ -142,15 +186,19 @@ std::vector<double> VTSlider::labelNumbers() const {
 }
 
 QSize VTSlider::sizeHint() const {
+    // The slot: the track's length along the axis, and across it room for what is drawn there.
     const SliderMargins m = margins();
-    const int across = static_cast<int>(std::ceil(m.left + kSliderTrackThickness + m.right));
-    const int acrossH = static_cast<int>(std::ceil(m.top + kSliderTrackThickness + m.bottom));
-    return _p.isVertical ? QSize(across, 240) : QSize(240, acrossH);
+    const int length = _trackLength.value_or(240);
+    if (_p.isVertical) {
+        return {static_cast<int>(std::ceil(m.left + kSliderTrackThickness + m.right)), length};
+    }
+    return {length, static_cast<int>(std::ceil(m.top + kSliderTrackThickness + m.bottom))};
 }
 
 QSize VTSlider::minimumSizeHint() const {
     const QSize hint = sizeHint();
-    return _p.isVertical ? QSize(hint.width(), 64) : QSize(64, hint.height());
+    const int length = _trackLength.value_or(64);
+    return _p.isVertical ? QSize(hint.width(), length) : QSize(length, hint.height());
 }
 
 void VTSlider::paintEvent(QPaintEvent*) {
@@ -170,18 +218,32 @@ void VTSlider::paintEvent(QPaintEvent*) {
     const QRectF fill = sliderFillRect(vertical, _dxPercentage, length);
     painter.setBrush(palette::color(palette::kAccent));
     if (fill.width() > 0 && fill.height() > 0) painter.drawRoundedRect(fill, 8, 8);
-    painter.drawEllipse(sliderThumbRect(vertical, _dxPercentage, length));
+    const QRectF thumb = sliderThumbRect(vertical, _dxPercentage, length);
+    painter.drawEllipse(thumb);
+    const QColor white = palette::color(palette::kWhite);
+    if (_focusRing.shown(this)) {
+        // Keyboard focus: a white ring inside the thumb, so nothing grows beyond its overhang.
+        painter.setPen(QPen(white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(thumb.adjusted(1, 1, -1, -1));
+        painter.setPen(Qt::NoPen);
+    }
 
     const double lineHeight = textStyleLineHeight(TextStyle::body);
-    const QColor white = palette::color(palette::kWhite);
     if (vertical) {
         drawStyledText(painter, sliderValueTextTopLeft(length, lineHeight),
                        sliderNumberText(_p.currentValue), TextStyle::body, white);
     }
     if (_showLabels) {
+        std::vector<std::pair<QString, double>> drawn;
         for (double n : labelNumbers()) {
             const QString text = sliderNumberText(n);
             const double fraction = _p.scaleTransform(valueFraction(_p, n));
+            if (!sliderLabelOnTrack(fraction, length)) continue;
+            // A number listed twice is drawn once.
+            const std::pair<QString, double> label(text, fraction);
+            if (std::find(drawn.begin(), drawn.end(), label) != drawn.end()) continue;
+            drawn.push_back(label);
             drawStyledText(painter,
                            sliderLabelTopLeft(vertical, fraction, length, text.size(), lineHeight),
                            text, TextStyle::body, white);
@@ -189,8 +251,81 @@ void VTSlider::paintEvent(QPaintEvent*) {
     }
 }
 
+void VTSlider::keyPressEvent(QKeyEvent* event) {
+    double next = 0;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            next = steppedValue(_p, _p.currentValue, 1);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            next = steppedValue(_p, _p.currentValue, -1);
+            break;
+        case Qt::Key_PageUp:
+            next = steppedValue(_p, _p.currentValue, 10);
+            break;
+        case Qt::Key_PageDown:
+            next = steppedValue(_p, _p.currentValue, -10);
+            break;
+        case Qt::Key_Home:
+            next = _p.min;
+            break;
+        case Qt::Key_End:
+            next = _p.max;
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+    _focusRing.keyUsed();
+    stepTo(next);
+}
+
+void VTSlider::keyReleaseEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            _keyBurst.keyReleased(event->isAutoRepeat());
+            return;
+        default:
+            return QWidget::keyReleaseEvent(event);
+    }
+}
+
+void VTSlider::stepTo(double value) {
+    // Like a drag update: the thumb moves and onChanged reports; the burst's end reports the rest.
+    _keyBurst.step();
+    _p.currentValue = value;
+    _setDxPercentageForCurrentValue();
+    update();
+    notifyChanged();
+}
+
+void VTSlider::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _focusRing.focusIn(event);
+    update();
+}
+
+void VTSlider::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _focusRing.focusOut();
+    _keyBurst.finish();
+    update();
+}
+
 void VTSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    _focusRing.pointerUsed();
+    _keyBurst.finish();
     handleGesture(_gesture.pointerDown(event->position()));
     _pressTimer.start();
     event->accept();

@@ -47,6 +47,10 @@ private slots:
     void capitalize();
     void colorPanelOpensLeftOfTheDot();
     void dropdownMenuKeepsSelectedRowOverButton();
+    void dropdownMenuTallerThanTheWindowScrolls();
+    void keyboardSteps_data();
+    void keyboardSteps();
+    void gradientKeyboardSteps();
     void popupPanelCentredAndClear();
     void wrapLayoutRows();
 };
@@ -165,6 +169,19 @@ void MathTests::thumbAndFillGeometry() {
 }
 
 void MathTests::labelPositions() {
+    // Labels outside the values' range are left out unless they sit at an end of the track:
+    // DPI 150..950 in steps of 100 with the label 1000 (3 px above the top of 208 px) and 2000.
+    const SliderProperties dpi =
+        computeSliderProperties(SliderAxis::vertical, steps(150, 1000, 100), {}, logScaleTransform);
+    const auto fraction = [&](double n) { return logScaleTransform(valueFraction(dpi, n)); };
+    QVERIFY(sliderLabelOnTrack(fraction(500), 208));
+    QVERIFY(sliderLabelOnTrack(fraction(1000), 208));
+    QVERIFY(!sliderLabelOnTrack(fraction(2000), 208));
+    // Far below the smallest value: left out too.
+    const SliderProperties high =
+        computeSliderProperties(SliderAxis::vertical, steps(600, 26000, 100), {}, logScaleTransform);
+    QVERIFY(!sliderLabelOnTrack(logScaleTransform(valueFraction(high, 100)), 208));
+
     // "500" at 3/7 of 350 px: centred on an assumed 8 px per character, bottom 20 px below.
     QCOMPARE(sliderLabelTopLeft(false, 3.0 / 7, 350, 3, 14), QPointF(150 - 12, 16 + 20 - 14));
     // Vertical: right of the track, bottom edge at the value's height above the bottom.
@@ -250,13 +267,67 @@ void MathTests::dropdownMenuKeepsSelectedRowOverButton() {
     const QRectF window(0, 0, 800, 600);
     const QRectF button(100, 200, 256, 48);
     // Third item selected: its row lies over the button.
-    const QRectF menu = dropdownMenuRect(button, 4, 2, 48, 8, window);
-    QCOMPARE(menu.top() + 8 + 2 * 48, button.top());
-    QCOMPARE(menu.height(), 4 * 48 + 16.0);
-    QCOMPARE(menu.left(), button.left());
+    const DropdownMenuPlacement menu = dropdownMenuPlacement(button, 4, 2, 48, 8, window);
+    QCOMPARE(menu.rect.top() + 8 + 2 * 48, button.top());
+    QCOMPARE(menu.rect.height(), 4 * 48 + 16.0);
+    QCOMPARE(menu.rect.left(), button.left());
+    QCOMPARE(menu.scroll, 0.0);
     // Near the top the menu moves down into the window.
-    QCOMPARE(dropdownMenuRect(QRectF(100, 10, 256, 48), 4, 3, 48, 8, window).top(), 0.0);
-    QCOMPARE(dropdownMenuRect(QRectF(100, 580, 256, 48), 4, 0, 48, 8, window).bottom(), 600.0);
+    QCOMPARE(dropdownMenuPlacement(QRectF(100, 10, 256, 48), 4, 3, 48, 8, window).rect.top(), 0.0);
+    QCOMPARE(dropdownMenuPlacement(QRectF(100, 580, 256, 48), 4, 0, 48, 8, window).rect.bottom(),
+             600.0);
+}
+
+// 30 modes (1456 px of rows) in a 600 px window: the menu takes the window's height and scrolls
+// so that the selected row still lies over the button; any row can be scrolled into view.
+void MathTests::dropdownMenuTallerThanTheWindowScrolls() {
+    const QRectF window(0, 0, 800, 600);
+    const QRectF button(100, 276, 256, 48);
+    const DropdownMenuPlacement menu = dropdownMenuPlacement(button, 30, 20, 48, 8, window);
+    QCOMPARE(menu.rect, QRectF(100, 0, 256, 600));
+    QCOMPARE(menu.maxScroll(), 30 * 48 + 16 - 600.0);
+    QCOMPARE(menu.rect.top() + 8 + 20 * 48 - menu.scroll, button.top());
+    // The last row comes into view with the padding below it; the first with the one above.
+    QCOMPARE(dropdownScrollToShow(menu, menu.scroll, 29, 48, 8), menu.maxScroll());
+    QCOMPARE(dropdownScrollToShow(menu, menu.scroll, 0, 48, 8), 0.0);
+    // A row already in view does not move the rows.
+    QCOMPARE(dropdownScrollToShow(menu, menu.scroll, 21, 48, 8), menu.scroll);
+    // Selected near the end: scrolled as far as it goes, not past it.
+    QCOMPARE(dropdownMenuPlacement(button, 30, 29, 48, 8, window).scroll, menu.maxScroll());
+}
+
+// Keyboard steps go to the next list value, also from a value between two of them.
+void MathTests::keyboardSteps_data() {
+    QTest::addColumn<SliderAxis>("axis");
+    QTest::addColumn<double>("current");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<double>("expected");
+    const auto h = SliderAxis::horizontal;
+    const auto v = SliderAxis::vertical;
+    QTest::newRow("up one") << h << 300.0 << 1 << 400.0;
+    QTest::newRow("down one, vertical") << v << 300.0 << -1 << 200.0;
+    QTest::newRow("from between, up") << h << 850.0 << 1 << 900.0;
+    QTest::newRow("from between, down") << v << 850.0 << -1 << 800.0;
+    QTest::newRow("ten, stops at the end") << h << 700.0 << 10 << 1000.0;
+    QTest::newRow("below the start stays") << v << 100.0 << -1 << 100.0;
+}
+
+void MathTests::keyboardSteps() {
+    QFETCH(SliderAxis, axis);
+    QFETCH(double, current);
+    QFETCH(int, steps);
+    QFETCH(double, expected);
+    const SliderProperties p = computeSliderProperties(axis, ::steps(100, 1000, 100), current, {});
+    QCOMPARE(steppedValue(p, current, steps), expected);
+}
+
+void MathTests::gradientKeyboardSteps() {
+    QCOMPARE(steppedGradientPosition(2.0 / 14, 1), 3.0 / 14);
+    // Between two colours' places a step lands on the next place in that direction.
+    QCOMPARE(steppedGradientPosition(0.5 + 0.01, -1), 7.0 / 14);
+    QCOMPARE(steppedGradientPosition(0.5 + 0.01, 1), 8.0 / 14);
+    QCOMPARE(steppedGradientPosition(1, 1), 1.0);
+    QCOMPARE(steppedGradientPosition(0, -1), 0.0);
 }
 
 void MathTests::popupPanelCentredAndClear() {

@@ -1,5 +1,6 @@
 // The kit's controls on real widgets, offscreen: what each reports, when, and how often.
 
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -10,8 +11,10 @@
 #include "color_box.h"
 #include "color_math.h"
 #include "fonts.h"
+#include "key_burst.h"
 #include "overlay_layer.h"
 #include "palette.h"
+#include "pointer_input.h"
 #include "vt_checkbox.h"
 #include "vt_color_picker_overlay.h"
 #include "vt_continuous_color_picker.h"
@@ -33,32 +36,15 @@ std::vector<double> steps(double from, double to, double step) {
     return values;
 }
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPointF local) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
+using veltrim::testing::drag;
+using veltrim::testing::sendKey;
+using veltrim::testing::sendMouse;
+using veltrim::testing::tap;
+using veltrim::testing::tapWindowAt;
 
-void tap(QWidget* widget, QPointF local) {
-    sendMouse(widget, QEvent::MouseButtonPress, local);
-    sendMouse(widget, QEvent::MouseButtonRelease, local);
-}
-
-// A press, moves through `points` and a release at the last one, all to one widget, as the
-// implicit mouse grab delivers them.
-void drag(QWidget* widget, QPointF from, const QList<QPointF>& points) {
-    sendMouse(widget, QEvent::MouseButtonPress, from);
-    for (const QPointF& p : points) sendMouse(widget, QEvent::MouseMove, p);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.isEmpty() ? from : points.last());
-}
-
-// A tap where the window's hit testing would send it: to the topmost widget under the point.
-void tapWindowAt(QWidget* window, QPoint position) {
-    QWidget* target = window->childAt(position);
-    if (!target) target = window;
-    tap(target, target->mapFrom(window, position));
+// A key pressed and released on whatever has the keyboard focus.
+void pressKey(Qt::Key key) {
+    QVERIFY(veltrim::testing::pressKey(key));
 }
 
 QRgb pixel(QWidget* widget, QPointF local) {
@@ -72,25 +58,25 @@ struct Window {
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
     }
+    // For the keyboard: focus counts only in the active window.
+    void activate() {
+        widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
+    }
     QWidget widget;
 };
 
-// A slider whose track has exactly `length` px.
+// A slider given a slot of `length` px along its axis: its track.
 template <typename Slider>
 Slider* makeSlider(QWidget* parent, SliderAxis axis, std::vector<double> values, double length,
                    std::optional<double> initial) {
     auto* slider = new Slider(axis, parent);
     slider->setValues(std::move(values));
     slider->setInitialValue(initial);
-    slider->resize(slider->sizeHint());
-    const QRectF track = slider->trackRect();
-    if (axis == SliderAxis::horizontal) {
-        slider->resize(static_cast<int>(length + slider->width() - track.width()),
-                       slider->height());
-    } else {
-        slider->resize(slider->width(),
-                       static_cast<int>(length + slider->height() - track.height()));
-    }
+    const QSize hint = slider->sizeHint();
+    slider->setGeometry(
+        QRect(QPoint(40, 40), axis == SliderAxis::horizontal ? QSize(int(length), hint.height())
+                                                             : QSize(hint.width(), int(length))));
     slider->show();
     return slider;
 }
@@ -139,21 +125,32 @@ private slots:
     void sliderRebuildKeepsDragOrigin();
     void sliderFillReachesTheThumb_data();
     void sliderFillReachesTheThumb();
+    void sliderTrackIsTheSlotItsLayoutGives_data();
+    void sliderTrackIsTheSlotItsLayoutGives();
+    void sliderWithoutValuesShowsTheOwnersValue();
+    void sliderKeyBurstEndsInOneChangeEnd_data();
+    void sliderKeyBurstEndsInOneChangeEnd();
 
     void discretePickerMarksAndReportsTap();
     void continuousPickerPressAndDrag();
     void continuousPickerThumbShowsExactColour();
+    void continuousPickerIgnoresPressesBesideTheBar();
 
     void overlayOpensAndClosesAfterChoice_data();
     void overlayOpensAndClosesAfterChoice();
     void overlayClosesWithoutReportOnOutsideTap_data();
     void overlayClosesWithoutReportOnOutsideTap();
     void overlayPanelGoesWithItsDot();
+    void overlayByKeyboard_data();
+    void overlayByKeyboard();
 
     void dropdownReportsChosenItem_data();
     void dropdownReportsChosenItem();
     void dropdownKeepsStateAcrossRebuildUnlessRekeyed();
     void dropdownClosesWithoutReportOnOutsideTap();
+    void dropdownMenuTallerThanTheWindowReachesEveryItem_data();
+    void dropdownMenuTallerThanTheWindowReachesEveryItem();
+    void dropdownAndCheckboxByKeyboard();
 
     void checkboxTogglesAndFollowsOwner();
 
@@ -352,6 +349,114 @@ void WidgetTests::sliderFillReachesTheThumb() {
              palette::color(palette::kAccent));
 }
 
+// The track is exactly the space a layout gives the slider along its axis, so the pixel examples
+// hold inside a screen: 40 % of a 296 px column selects 500; 104 px down a 208 px log slider
+// selects 4600.
+void WidgetTests::sliderTrackIsTheSlotItsLayoutGives_data() {
+    QTest::addColumn<SliderAxis>("axis");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<double>("pressAt");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("horizontal in a 296 px column")
+        << SliderAxis::horizontal << 296 << 0.4 * 296 << 500.0;
+    QTest::newRow("vertical log slider in a 208 px row")
+        << SliderAxis::vertical << 208 << 104.0 << 4600.0;
+}
+
+void WidgetTests::sliderTrackIsTheSlotItsLayoutGives() {
+    QFETCH(SliderAxis, axis);
+    QFETCH(int, length);
+    QFETCH(double, pressAt);
+    QFETCH(double, expected);
+    Window window;
+    const bool horizontal = axis == SliderAxis::horizontal;
+    auto* column = new QWidget(&window.widget);
+    VTSlider* slider = nullptr;
+    QBoxLayout* layout = nullptr;
+    if (horizontal) {
+        slider = new VTSlider(axis);
+        slider->setValues({125, 250, 500, 1000});
+        slider->setShowLabels(true);
+        layout = new QVBoxLayout(column);
+        column->setGeometry(64, 100, length, 200);
+    } else {
+        slider = new VTLogSlider(axis);
+        slider->setValues(steps(100, 26000, 100));
+        layout = new QHBoxLayout(column);
+        column->setGeometry(64, 100, 200, length);
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(slider, 0, horizontal ? Qt::AlignTop : Qt::AlignLeft);
+    column->show();
+    QCoreApplication::processEvents();
+
+    const QRectF track = slider->trackRect().translated(slider->mapTo(column, QPoint(0, 0)));
+    QCOMPARE(horizontal ? track.width() : track.height(), double(length));
+    QCOMPARE(horizontal ? track.left() : track.top(), 0.0);
+    Reports reports;
+    reports.attach(slider);
+    tap(slider, trackPoint(slider, pressAt));
+    QCOMPARE(reports.ended, QList<double>{expected});
+}
+
+// A device that reports no usable range (DPI max below min) leaves a slider without values: it
+// shows and reports whatever the owner passes, and follows the owner's next value.
+void WidgetTests::sliderWithoutValuesShowsTheOwnersValue() {
+    Window window;
+    auto* slider = makeSlider<VTSlider>(&window.widget, SliderAxis::vertical, {}, 208, 12.0);
+    QCOMPARE(slider->currentValue(), 12.0);
+    slider->setInitialValue(30);
+    QCOMPARE(slider->currentValue(), 30.0);
+    Reports reports;
+    reports.attach(slider);
+    tap(slider, trackPoint(slider, 50));
+    QCOMPARE(reports.ended, QList<double>{30});
+}
+
+// Keys step like a drag: each step reports onChanged, and the burst ends with one onChangeEnd
+// once the key is up, whether it was held (auto-repeat) or pressed again and again.
+void WidgetTests::sliderKeyBurstEndsInOneChangeEnd_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("pressed three times") << false;
+    QTest::newRow("held for three steps") << true;
+}
+
+void WidgetTests::sliderKeyBurstEndsInOneChangeEnd() {
+    QFETCH(bool, held);
+    Window window;
+    auto* slider = makeSlider<VTSlider>(&window.widget, SliderAxis::vertical, steps(100, 1000, 100),
+                                        200, 300.0);
+    QCOMPARE(slider->focusPolicy(), Qt::StrongFocus);
+    Reports reports;
+    reports.attach(slider);
+    for (int i = 0; i < 3; ++i) {
+        const bool repeat = held && i > 0;
+        sendKey(slider, QEvent::KeyPress, Qt::Key_Up, repeat);
+        if (!held) sendKey(slider, QEvent::KeyRelease, Qt::Key_Up);
+        // X11 sends a release before each repeated press of a held key.
+        if (held && i < 2) sendKey(slider, QEvent::KeyRelease, Qt::Key_Up, true);
+    }
+    QCOMPARE(reports.changed, (QList<double>{400, 500, 600}));
+    if (held) {
+        QTest::qWait(KeyBurst::kSettleMs * 2);
+        QVERIFY(reports.ended.isEmpty());  // still held
+        sendKey(slider, QEvent::KeyRelease, Qt::Key_Up);
+    }
+    QVERIFY(reports.ended.isEmpty());
+    QTRY_COMPARE(reports.ended, QList<double>{600});
+    QTest::qWait(KeyBurst::kSettleMs * 2);
+    QCOMPARE(reports.ended, QList<double>{600});
+
+    // Home and End go to the ends.
+    sendKey(slider, QEvent::KeyPress, Qt::Key_End);
+    QCOMPARE(slider->currentValue(), 1000.0);
+    sendKey(slider, QEvent::KeyPress, Qt::Key_Home);
+    QCOMPARE(slider->currentValue(), 100.0);
+    sendKey(slider, QEvent::KeyRelease, Qt::Key_Home);
+    QTRY_COMPARE(reports.ended.size(), 2);
+    QCOMPARE(reports.ended.last(), 100.0);
+}
+
 void WidgetTests::discretePickerMarksAndReportsTap() {
     Window window;
     const std::vector<QRgb> colors = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
@@ -381,7 +486,7 @@ void WidgetTests::discretePickerMarksAndReportsTap() {
 void WidgetTests::continuousPickerPressAndDrag() {
     Window window;
     auto* picker = new VTContinuousColorPicker(0xFFFF0000, &window.widget);
-    picker->resize(VTContinuousColorPicker::widthForBar(140), picker->sizeHint().height());
+    picker->resize(140, picker->sizeHint().height());
     picker->show();
     QList<QRgb> reported;
     picker->setOnSelect([&](QRgb c) { reported << c; });
@@ -412,7 +517,7 @@ void WidgetTests::continuousPickerPressAndDrag() {
 void WidgetTests::continuousPickerThumbShowsExactColour() {
     Window window;
     auto* picker = new VTContinuousColorPicker(0xFF808080, &window.widget);
-    picker->resize(VTContinuousColorPicker::widthForBar(140), picker->sizeHint().height());
+    picker->resize(140, picker->sizeHint().height());
     picker->show();
     const QRectF bar = picker->barRect();
     // Grey is not on the gradient: the thumb sits at the nearest colour (13) but shows grey.
@@ -428,6 +533,32 @@ void WidgetTests::continuousPickerThumbShowsExactColour() {
                      std::abs(painted.blue() - expected.blue()) <= 2,
                  qPrintable(QString("x %1: %2 vs %3").arg(x).arg(painted.name(), expected.name())));
     }
+}
+
+// The thumb overhangs the bar's ends; a press there, beside the bar, is nobody's choice: the
+// picker reports nothing and leaves the press to the widget below.
+void WidgetTests::continuousPickerIgnoresPressesBesideTheBar() {
+    Window window;
+    auto* picker = new VTContinuousColorPicker(0xFF000000, &window.widget);
+    picker->setGeometry(100, 100, 140, picker->sizeHint().height());
+    picker->show();
+    QCOMPARE(picker->barRect().width(), 140.0);
+    QList<QRgb> reported;
+    picker->setOnSelect([&](QRgb c) { reported << c; });
+    const QRectF bar = picker->barRect();
+    for (const QPointF& at : {QPointF(bar.left() - 6, bar.center().y()),
+                              QPointF(bar.right() + 6, bar.center().y()),
+                              QPointF(bar.left() + 70, bar.top() - 3)}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, picker->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(picker, &press);
+        QVERIFY2(!press.isAccepted(), qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
+        sendMouse(picker, QEvent::MouseButtonRelease, at);
+    }
+    QVERIFY(reported.isEmpty());
+    // On the thumb's overhang above the bar, within its length, the press is the picker's.
+    tap(picker, QPointF(bar.left() + 2, bar.top() - 3));
+    QCOMPARE(reported.size(), 1);
 }
 
 void WidgetTests::overlayOpensAndClosesAfterChoice_data() {
@@ -468,18 +599,23 @@ void WidgetTests::overlayOpensAndClosesAfterChoice() {
 }
 
 void WidgetTests::overlayClosesWithoutReportOnOutsideTap_data() {
+    QTest::addColumn<bool>("discrete");
     QTest::addColumn<QPoint>("offsetFromPanel");
-    QTest::newRow("far outside") << QPoint(-300, 200);
+    QTest::newRow("far outside") << true << QPoint(-300, 200);
     // The panel's padding, beside the picker's controls.
-    QTest::newRow("panel padding") << QPoint(1, 1);
+    QTest::newRow("discrete panel padding") << true << QPoint(1, 1);
+    QTest::newRow("gradient panel, left padding") << false << QPoint(2, 12);
+    QTest::newRow("gradient panel, right padding") << false << QPoint(110, 12);
+    QTest::newRow("gradient panel, top padding") << false << QPoint(60, 1);
 }
 
 void WidgetTests::overlayClosesWithoutReportOnOutsideTap() {
+    QFETCH(bool, discrete);
     QFETCH(QPoint, offsetFromPanel);
     Window window;
     auto* overlay = new VTColorPickerOverlay(0xFF0000FF, &window.widget);
     overlay->setColors({0xFFFF0000, 0xFF00FF00});
-    overlay->setDiscrete(true);
+    overlay->setDiscrete(discrete);
     overlay->move(900, 300);
     overlay->show();
     int reports = 0;
@@ -503,6 +639,49 @@ void WidgetTests::overlayPanelGoesWithItsDot() {
     delete overlay;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!entry);
+}
+
+// Space on the dot opens the panel with the keyboard in its picker; the arrows move, Enter or the
+// end of a burst chooses, Escape closes without a choice; the focus comes back to the dot.
+void WidgetTests::overlayByKeyboard_data() {
+    QTest::addColumn<bool>("discrete");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<QRgb>>("expected");
+    using Keys = QList<int>;
+    QTest::newRow("palette: two right, Enter")
+        << true << Keys{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return} << QList<QRgb>{0xFFFFFF00};
+    QTest::newRow("palette: Escape") << true << Keys{Qt::Key_Right, Qt::Key_Escape}
+                                     << QList<QRgb>{};
+    // Blue (place 10) two colours to the left: magenta-blue (8), chosen when the burst ends.
+    QTest::newRow("gradient: two left") << false << Keys{Qt::Key_Left, Qt::Key_Left}
+                                        << QList<QRgb>{0xFF00FFFF};
+    QTest::newRow("gradient: Escape") << false << Keys{Qt::Key_Left, Qt::Key_Escape}
+                                      << QList<QRgb>{};
+}
+
+void WidgetTests::overlayByKeyboard() {
+    QFETCH(bool, discrete);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<QRgb>, expected);
+    Window window;
+    window.activate();
+    auto* overlay = new VTColorPickerOverlay(0xFF0000FF, &window.widget);
+    overlay->setColors({0xFFFF0000, 0xFF00FF00, 0xFFFFFF00});
+    overlay->setDiscrete(discrete);
+    overlay->move(900, 300);
+    overlay->show();
+    QList<QRgb> reported;
+    overlay->setOnSelect([&](QRgb c) { reported << c; });
+    overlay->setFocus();
+    QCOMPARE(QApplication::focusWidget(), overlay->dot());
+
+    pressKey(Qt::Key_Space);
+    QVERIFY(overlay->openPanel());
+    QVERIFY(overlay->openPanel()->isAncestorOf(QApplication::focusWidget()));
+    for (int key : keys) pressKey(Qt::Key(key));
+    QTRY_VERIFY(!overlay->openPanel());
+    QCOMPARE(reported, expected);
+    QCOMPARE(QApplication::focusWidget(), overlay->dot());
 }
 
 void WidgetTests::dropdownReportsChosenItem_data() {
@@ -556,6 +735,83 @@ void WidgetTests::dropdownClosesWithoutReportOnOutsideTap() {
     QVERIFY(!dropdown->isMenuOpen());
     QCOMPARE(reports, 0);
     QCOMPARE(dropdown->selectedOption(), QStringLiteral("two_tone"));
+}
+
+// 30 lighting modes make a menu taller than the 720 px window: it is cut to the window and
+// scrolls, by the wheel or the keyboard, so the last mode can be chosen.
+void WidgetTests::dropdownMenuTallerThanTheWindowReachesEveryItem_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("wheel, then a tap") << false;
+    QTest::newRow("End, then Enter") << true;
+}
+
+void WidgetTests::dropdownMenuTallerThanTheWindowReachesEveryItem() {
+    QFETCH(bool, byKeyboard);
+    Window window;
+    window.activate();
+    QStringList modes;
+    for (int i = 0; i < 30; ++i) modes << QStringLiteral("mode_%1").arg(i);
+    auto* dropdown = new VTDropdown(modes, modes[0], &window.widget);
+    dropdown->setGeometry(100, 300, 256, 48);
+    dropdown->show();
+    QStringList reported;
+    dropdown->setOnSelected([&](const QString& option) { reported << option; });
+    tap(dropdown, QPointF(50, 24));
+    QWidget* menu = dropdown->menuWidget();
+    QVERIFY(menu);
+    const QRect visible = menu->rect().intersected(window.widget.rect().translated(
+        -menu->mapTo(&window.widget, QPoint(0, 0))));
+    QVERIFY(!visible.contains(dropdown->menuItemRect(29)));
+
+    if (byKeyboard) {
+        pressKey(Qt::Key_End);
+        QVERIFY(visible.contains(dropdown->menuItemRect(29)));
+        pressKey(Qt::Key_Return);
+    } else {
+        const QPointF at = dropdown->menuItemRect(0).center();
+        QWheelEvent wheel(at, menu->mapToGlobal(at), QPoint(), QPoint(0, -120 * 30), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(menu, &wheel);
+        QVERIFY(visible.contains(dropdown->menuItemRect(29)));
+        tapWindowAt(&window.widget, menu->mapTo(&window.widget, dropdown->menuItemRect(29).center()));
+    }
+    QCOMPARE(reported, QStringList{QStringLiteral("mode_29")});
+    QVERIFY(!dropdown->isMenuOpen());
+}
+
+void WidgetTests::dropdownAndCheckboxByKeyboard() {
+    Window window;
+    window.activate();
+    auto* dropdown = new VTDropdown({"solid", "two_tone", "RGB_wave"}, "solid", &window.widget);
+    dropdown->setGeometry(100, 300, 256, 48);
+    dropdown->show();
+    auto* box = new VTCheckbox(false, &window.widget);
+    box->move(100, 400);
+    box->show();
+    QStringList chosen;
+    dropdown->setOnSelected([&](const QString& option) { chosen << option; });
+    QList<bool> toggled;
+    box->setOnChanged([&](bool v) { toggled << v; });
+
+    dropdown->setFocus();
+    pressKey(Qt::Key_Down);  // opens on the selected item
+    QVERIFY(dropdown->isMenuOpen());
+    QCOMPARE(dropdown->menuHighlighted(), 0);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
+    QCOMPARE(chosen, QStringList{"RGB_wave"});
+    QCOMPARE(QApplication::focusWidget(), dropdown);
+    pressKey(Qt::Key_Space);
+    pressKey(Qt::Key_Escape);
+    QVERIFY(!dropdown->isMenuOpen());
+    QCOMPARE(chosen.size(), 1);
+
+    // Tab goes on to the checkbox; Space flips it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+    pressKey(Qt::Key_Space);
+    QCOMPARE(toggled, QList<bool>{true});
 }
 
 void WidgetTests::checkboxTogglesAndFollowsOwner() {
