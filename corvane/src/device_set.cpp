@@ -232,8 +232,8 @@ Json initialState(const Device& device) {
                 const auto high = setting["max_value"].get<std::int64_t>();
                 // The middle, without computing low + high, which can overflow.
                 const bool narrow = high <= low || high - 1 <= low;
-                const std::int64_t value = narrow ? low : low + (high / 2 - low / 2) +
-                                                              (high % 2 - low % 2) / 2;
+                const std::int64_t value =
+                    narrow ? low : low + (high / 2 - low / 2) + (high % 2 - low % 2) / 2;
                 if (key.rfind("mic_", 0) == 0) {
                     mic[key.substr(4)] = value;
                 } else {
@@ -277,7 +277,8 @@ Json checkedLighting(const Json& options, const Json& lighting, const std::strin
     };
     std::string problem;
     const std::string mode = lighting["mode"].get<std::string>();
-    auto stored = lightingFrom(options, mode, colors, level("speed"), level("brightness"), &problem);
+    auto stored =
+        lightingFrom(options, mode, colors, level("speed"), level("brightness"), &problem);
     const Json& offered = options["modes"].contains(mode) ? options["modes"][mode] : Json();
     for (const char* key : {"speed", "brightness"}) {
         const bool absent = !lighting.contains(key) || lighting[key].is_null();

@@ -70,11 +70,14 @@ Library::Library() {
     _settings = std::make_unique<SettingsStore>(_home);
     const auto logFile = platform::envPath("CORVANE_LOG");
     if (!logFile.empty()) _log = std::make_unique<RequestLog>(logFile);
-    if (auto latency = platform::envText("CORVANE_LATENCY_MS")) {
-        try {
-            _latencyMs = std::max<std::int64_t>(0, std::stoll(*latency));
-        } catch (const std::exception&) {
-            std::cerr << "corvane: ignoring CORVANE_LATENCY_MS=" << *latency << std::endl;
+    for (auto [name, value] :
+         {std::pair{"CORVANE_LATENCY_MS", &_latencyMs}, std::pair{"CORVANE_SLOW_MS", &_slowMs}}) {
+        if (auto text = platform::envText(name)) {
+            try {
+                *value = std::max<std::int64_t>(0, std::stoll(*text));
+            } catch (const std::exception&) {
+                std::cerr << "corvane: ignoring " << name << "=" << *text << std::endl;
+            }
         }
     }
     if (auto faults = platform::envText("CORVANE_FAULTS")) {
@@ -86,8 +89,8 @@ Library::Library() {
     }
 }
 
-Response Library::call(Export which, const char* command,
-                       std::initializer_list<Argument> arguments, Handler handle) noexcept {
+Response Library::call(Export which, const char* command, std::initializer_list<Argument> arguments,
+                       Handler handle) noexcept {
     try {
         std::lock_guard<std::mutex> guard(callMutex());
         return respond(static_cast<std::size_t>(which), command, arguments, handle);
@@ -101,10 +104,13 @@ Response Library::respond(std::size_t index, const char* command,
     const char* name = kExportNames[index];
     Library* library = nullptr;
     Answer answer;
+    std::optional<Fault> fault;
     try {
         library = &instance();
         if (library->_log) library->_log->write(name, arguments);
-        platform::sleepMilliseconds(library->_latencyMs);
+        fault = library->_faults.find(name, command ? command : "");
+        platform::sleepMilliseconds(library->_latencyMs +
+                                    (fault == Fault::Slow ? library->_slowMs : 0));
         answer = handle(*library);
     } catch (const std::exception& error) {
         std::cerr << "corvane: " << name << ": " << error.what() << std::endl;
@@ -115,8 +121,7 @@ Response Library::respond(std::size_t index, const char* command,
     static std::array<std::string, 7> withoutLibrary;
     std::string& buffer = library ? library->_buffers[index] : withoutLibrary[index];
     Response response{static_cast<std::uint8_t>(answer.success ? 1 : 0), nullptr};
-    auto fault = library ? library->_faults.find(name, command ? command : "") : std::nullopt;
-    if (!fault) {
+    if (!fault || fault == Fault::Slow) {
         buffer = std::move(answer.message);
         response.dMessage = buffer.c_str();
         return response;
@@ -140,6 +145,11 @@ Response Library::respond(std::size_t index, const char* command,
             buffer = parsed.is_object() ? "[]" : "{\"unexpected\":true}";
             break;
         }
+        case Fault::Empty:
+            buffer.clear();
+            break;
+        case Fault::Slow:
+            break;
     }
     response.dMessage = buffer.c_str();
     return response;

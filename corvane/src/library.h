@@ -87,6 +87,7 @@ private:
     std::unique_ptr<RequestLog> _log;
     FaultPlan _faults;
     std::int64_t _latencyMs = 0;
+    std::int64_t _slowMs = 1000;  // the "slow" fault's wait
     std::array<std::string, 7> _buffers;
 };
 

@@ -72,8 +72,8 @@ std::int64_t lastAcknowledged(int pipeIn, std::int64_t previous) {
 TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
     const fs::path home = test::freshDirectory("crash");
     test::setEnv("CORVANE_HOME", home.string());
-    for (const char* name :
-         {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS", "CORVANE_LATENCY_MS"}) {
+    for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
+                             "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
         test::unsetEnv(name);
     }
     const char* killsText = std::getenv("CORVANE_CRASH_KILLS");

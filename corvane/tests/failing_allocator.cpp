@@ -52,7 +52,8 @@ bool inThisProgram(void* address) {
 bool insideJsonDestructor() {
 #if defined(CORVANE_TEST_SEES_FRAMES)
     static void* const destroy = [] {
-        auto member = jsonDestroyMember();  // Itanium ABI: a non-virtual member's code address first
+        auto member =
+            jsonDestroyMember();  // Itanium ABI: a non-virtual member's code address first
         void* address = nullptr;
         std::memcpy(&address, &member, sizeof address);
         return address;
@@ -60,7 +61,8 @@ bool insideJsonDestructor() {
     void* frames[64];
     const int count = ::backtrace(frames, 64);
     for (int i = 0; i < count; ++i) {
-        if (_Unwind_FindEnclosingFunction(static_cast<char*>(frames[i]) - 1) == destroy) return true;
+        if (_Unwind_FindEnclosingFunction(static_cast<char*>(frames[i]) - 1) == destroy)
+            return true;
     }
 #endif
     return false;

@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         home = test::freshDirectory("hostile");
         test::setEnv("CORVANE_HOME", home.string());
-        for (const char* name :
-             {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS", "CORVANE_LATENCY_MS"}) {
+        for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
+                                 "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
             test::unsetEnv(name);
         }
         Library::resetForTests();
@@ -200,8 +200,8 @@ TEST_F(HostileInputTest, InitialSettingsMustFitTheDevicesOptions) {
         {"speaker":{"mute":1,"volume":100,"left_channel_volume":0,"right_channel_volume":7},
          "mic":{"mute":0,"volume":1}}}]})");
     EXPECT_TRUE(reply(List("all", "false")).success);
-    EXPECT_EQ(Json::parse(reply(Headset("get", "all", 0)).message)["speaker"]["right_channel_volume"],
-              7);
+    EXPECT_EQ(
+        Json::parse(reply(Headset("get", "all", 0)).message)["speaker"]["right_channel_volume"], 7);
 }
 
 TEST_F(HostileInputTest, InitialValuesInTheMiddleOfHugeRangesStayInRange) {
@@ -243,8 +243,9 @@ TEST_F(HostileInputTest, AFailedSetUpAnswersEachExportWithItsOwnText) {
     if (xdg) test::setEnv("XDG_DATA_HOME", savedXdg);
 
     // Read only after all three calls, as the mouse repository does.
-    for (const auto& [answer, name] : {std::pair{rgb, "MouseRGB"}, std::pair{pr, "MousePollingRate"},
-                                       std::pair{dpi, "MouseDPI"}}) {
+    for (const auto& [answer, name] :
+         {std::pair{rgb, "MouseRGB"}, std::pair{pr, "MousePollingRate"},
+          std::pair{dpi, "MouseDPI"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(answer.dSuccess, 0);
         ASSERT_NE(answer.dMessage, nullptr);

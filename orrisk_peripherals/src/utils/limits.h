@@ -24,6 +24,7 @@ constexpr std::uint64_t kMaxSliderValues = 100000;
 void checkListLength(std::size_t size, const std::string& key);
 // Throws RangeError naming `what` when min, min + step, ... up to max holds more than
 // kMaxSliderValues values. Exact for every 64-bit min and max; `step` must be positive.
-void checkSliderRange(std::int64_t min, std::int64_t max, std::int64_t step, const std::string& what);
+void checkSliderRange(std::int64_t min, std::int64_t max, std::int64_t step,
+                      const std::string& what);
 
 }  // namespace orrisk::limits

@@ -60,7 +60,9 @@ struct HostileCount {
 
 TEST(HostileAnswerTest, CountsBeyondAnyDeviceFailTheReadWithAClearError) {
     auto lighting = [](const std::string& mode) {
-        return [mode] { PeripheralRGBOptions::fromJson(parse(lightingOptions(mode)), PeripheralType::mouse); };
+        return [mode] {
+            PeripheralRGBOptions::fromJson(parse(lightingOptions(mode)), PeripheralType::mouse);
+        };
     };
     auto dpi = [](const char* min, const char* max) {
         return [=] { MouseDPIOptions::fromJson(parse(dpiOptions(min, max))); };
@@ -90,17 +92,16 @@ TEST(HostileAnswerTest, CountsBeyondAnyDeviceFailTheReadWithAClearError) {
          R"(member "predefined_colors" has 1025 elements)"},
         {"a long polling rate list",
          [&] {
-             MouseConfigurationOptions::fromJson(
-                 parse(R"({"rgb":)" +
-                       lightingOptions(R"({"color_spots":0,"speed":[],"brightness":[]})") +
-                       R"(,"pr":[)" + repeated(1025, R"("125")") + R"(],"dpi":)" +
-                       dpiOptions("100", "26000") + "}"));
+             MouseConfigurationOptions::fromJson(parse(
+                 R"({"rgb":)" + lightingOptions(R"({"color_spots":0,"speed":[],"brightness":[]})") +
+                 R"(,"pr":[)" + repeated(1025, R"("125")") + R"(],"dpi":)" +
+                 dpiOptions("100", "26000") + "}"));
          },
          R"(member "pr" has 1025 elements)"},
         {"a DPI range of 10^16 slider values", dpi("0", "1000000000000000000"),
          "DPI range 0 to 1000000000000000000"},
-        {"a DPI range across the whole 64-bit span", dpi("-9223372036854775808", "9223372036854775807"),
-         "DPI range"},
+        {"a DPI range across the whole 64-bit span",
+         dpi("-9223372036854775808", "9223372036854775807"), "DPI range"},
         {"100,000 DPI slider values", dpi("0", "9999900"), ""},
         {"a headset range of a billion values", headset("0", "1000000000"),
          R"(setting "volume" range 0 to 1000000000)"},
@@ -147,12 +148,11 @@ TEST(HostileAnswerTest, AKeyboardLightingWithTooManyColoursGetsARandomConfigurat
 
 TEST(HostileAnswerTest, AStoredProfileWithTooManyStagesGivesTheDefaultProfile) {
     auto client = std::make_shared<ScriptedLibraryClient>();
-    client->script(
-        "Profile", "get",
-        {true, R"([{"id":3,"name":"P","priority":5,"is_locked":false,"peripherals":[)"
-               R"({"id":"258a:4401","name":"M","type":"mouse","configuration":)"
-               R"({"rgb":{"mode":"off"},"pr":1000,"dpi":")" +
-                   repeated(5000, "ff0000:400") + R"("}}]}])"});
+    client->script("Profile", "get",
+                   {true, R"([{"id":3,"name":"P","priority":5,"is_locked":false,"peripherals":[)"
+                          R"({"id":"258a:4401","name":"M","type":"mouse","configuration":)"
+                          R"({"rgb":{"mode":"off"},"pr":1000,"dpi":")" +
+                              repeated(5000, "ff0000:400") + R"("}}]}])"});
     LocalProfilesRepository repository(client);
     auto task = repository.get();
     ASSERT_TRUE(task.isReady());
