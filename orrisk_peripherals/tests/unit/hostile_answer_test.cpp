@@ -19,6 +19,7 @@
 #include "domain/peripherals/mouse/mouse_dpi_options.h"
 #include "domain/peripherals/rgb/mouse_rgb.h"
 #include "domain/peripherals/rgb/peripheral_rgb_options.h"
+#include "domain/profile/profile.h"
 #include "infrastructure/local_keyboards_repository.h"
 #include "infrastructure/local_profiles_repository.h"
 #include "support/scripted_library_client.h"
@@ -159,6 +160,48 @@ TEST(HostileAnswerTest, AStoredProfileWithTooManyStagesGivesTheDefaultProfile) {
     const auto& profiles = task.get();
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0]->id(), 0);
+}
+
+// A stored list that is there but cannot be read: the profiles shown are the default alone, so a
+// new profile would take an id that a stored one may hold. Nothing but the default is written or
+// deleted until the list reads again; "no profiles" (flag false) leaves writes alone unless its
+// message lists profiles all the same.
+TEST(HostileAnswerTest, AfterAnUnreadableStoredListOnlyTheDefaultProfileIsWritten) {
+    auto client = std::make_shared<ScriptedLibraryClient>();
+    LocalProfilesRepository repository(client);
+    const auto stored = Profile::fromJson(
+        parse(R"({"id":1,"name":"Work","priority":5,"is_locked":false,"peripherals":[]})"));
+    auto run = [](auto task) {
+        EXPECT_TRUE(task.isReady());
+        return task.get();
+    };
+    struct Case {
+        const char* name;
+        ScriptedLibraryClient::Answer answer;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"not a list", {true, R"({"unexpected":true})"}, false},
+        {"an unreadable element", {true, R"([{"id":1},{"name":"x"}])"}, false},
+        {"nothing stored", {false, "[]"}, true},
+        {"nothing stored, unreadable message", {false, std::nullopt}, true},
+        {"no profiles to give, yet a list", {false, "[" + stored->toString() + "]"}, false},
+        {"an empty list", {true, "[]"}, true},
+        {"a readable list", {true, "[" + stored->toString() + "]"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->script("Profile", "get", c.answer);
+        EXPECT_EQ(run(repository.get()).front()->id(), 0);
+        client->clearRequests();
+        EXPECT_EQ(run(repository.save(stored)), c.writes);
+        EXPECT_EQ(run(repository.remove(stored)), c.writes);
+        EXPECT_TRUE(run(repository.save(Profile::fromDefault())));
+        EXPECT_EQ(client->requestsStartingWith(R"(Profile ["save",1,)").size(), c.writes ? 1u : 0u);
+        EXPECT_EQ(client->requestsStartingWith(R"(Profile ["delete",1,)").size(),
+                  c.writes ? 1u : 0u);
+        EXPECT_EQ(client->requestsStartingWith(R"(Profile ["save",0,)").size(), 1u);
+    }
 }
 
 }  // namespace
