@@ -36,6 +36,13 @@ fuzz: deps
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 
+# Crash safety at scale: the store's SIGKILL tests with 1,000 kills (make test runs 120).
+SOAK_KILLS ?= 1000
+soak: deps
+	cmake --preset dev
+	cmake --build --preset dev --target corvane_tests
+	CORVANE_CRASH_KILLS=$(SOAK_KILLS) build/dev/corvane/tests/corvane_tests --gtest_filter='CrashTest.*'
+
 run: build
 	build/dev/runtime/veltrim
 
