@@ -26,11 +26,7 @@ class CorvaneTest : public testing::Test {
 protected:
     void SetUp() override {
         home = test::freshDirectory("store");
-        test::setEnv("CORVANE_HOME", home.string());
-        for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
-                                 "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
-            test::unsetEnv(name);
-        }
+        test::useStore(home);
         Library::resetForTests();
     }
     void TearDown() override {

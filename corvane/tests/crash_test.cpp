@@ -74,14 +74,6 @@ std::int64_t lastAcknowledged(int pipeIn, std::int64_t previous) {
     return last;
 }
 
-void isolateStore(const fs::path& home) {
-    test::setEnv("CORVANE_HOME", home.string());
-    for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
-                             "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
-        test::unsetEnv(name);
-    }
-}
-
 // How many kills a run makes: CORVANE_CRASH_KILLS, 120 by default (make soak: 1,000).
 int killsWanted() {
     const char* text = std::getenv("CORVANE_CRASH_KILLS");
@@ -175,7 +167,7 @@ private:
 
 TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
     const fs::path home = test::freshDirectory("crash");
-    isolateStore(home);
+    test::useStore(home);
     const int kills = killsWanted();
     // Enough for the default run on a slow machine; a long run gets time in proportion.
     const auto deadline = std::chrono::steady_clock::now() +
@@ -200,7 +192,7 @@ std::string liveText(std::int64_t n) {
 // was told had succeeded is in the store, besides what the killed one acknowledged.
 TEST(CrashTest, AWriterBesideAKilledOneLosesNothing) {
     const fs::path home = test::freshDirectory("crash-two");
-    isolateStore(home);
+    test::useStore(home);
     const int saves = killsWanted();
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

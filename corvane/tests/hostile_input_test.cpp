@@ -36,11 +36,7 @@ class HostileInputTest : public testing::Test {
 protected:
     void SetUp() override {
         home = test::freshDirectory("hostile");
-        test::setEnv("CORVANE_HOME", home.string());
-        for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
-                                 "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
-            test::unsetEnv(name);
-        }
+        test::useStore(home);
         Library::resetForTests();
     }
     void TearDown() override {
