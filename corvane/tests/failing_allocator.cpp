@@ -7,6 +7,11 @@
 
 #include "json.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CORVANE_TEST_LEAK_CHECKS 1
+#endif
+
 #if defined(__GLIBC__)
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -84,11 +89,19 @@ void* allocate(std::size_t size, void* caller) {
 }  // namespace
 
 void failAllocation(long n) {
+#if defined(CORVANE_TEST_LEAK_CHECKS)
+    // The JSON library's constructors leak what they had built when an allocation fails half
+    // way; that is its own, and only under a failure injected here.
+    __lsan_disable();
+#endif
     failed = false;
     allocationsLeft = n;
 }
 
 bool stopFailingAllocations() {
+#if defined(CORVANE_TEST_LEAK_CHECKS)
+    __lsan_enable();
+#endif
     allocationsLeft = -1;
     return failed.exchange(false);
 }

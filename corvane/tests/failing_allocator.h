@@ -10,7 +10,8 @@ namespace corvane::test {
 // and of the compiled parts of the C++ library (the process would end inside that code, whatever
 // the caller does).
 void failAllocation(long n);
-// Allocations succeed again. True when the chosen allocation failed.
+// Allocations succeed again (each failAllocation() needs one). True when the chosen allocation
+// failed.
 bool stopFailingAllocations();
 // Whether every allocation can be chosen; elsewhere only the first one of a call (n = 0) is.
 bool canFailAnyAllocation();
