@@ -418,7 +418,9 @@ std::string report(Matrix& matrix, int* crashes, int* hangs, int* filesLost, int
             "device (a random one within the options, or a default value such as polling rate "
             "125).\n"
          << "- *<operation> false* / *<operation> error En*: that operation ended so; the next "
-            "one ran.\n"
+            "one ran. After stored profiles that could not be read, \"save\" and \"delete\" of "
+            "any profile but the default end with false without a request: a new profile would "
+            "take the id of a stored one that the application never saw.\n"
          << "- *program screen <view>*: the program's screen where it differs from the driver's "
             "start-up.\n\n"
          << table.str() << "\n## Errors\n\n";
