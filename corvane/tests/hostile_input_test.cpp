@@ -286,18 +286,19 @@ TEST_F(HostileInputTest, RunningOutOfMemoryNeverThrowsOutOfAnExport) {
         const bool setUp = &c == &cases.front();
         for (int n = 0;; ++n) {
             ASSERT_LT(n, 200000) << "the request never completed";
-            if (n > 0 && !test::canFailAnyAllocation()) break;
+            // Where only the first allocation can be chosen, the second round fails none.
+            const bool inject = n == 0 || test::canFailAnyAllocation();
             if (setUp) Library::resetForTests();
             const std::string text = c.text(n);
             Response answer{};
             bool threw = false;
-            test::failAllocation(n);
+            if (inject) test::failAllocation(n);
             try {
                 answer = c.call(text.c_str());
             } catch (...) {
                 threw = true;
             }
-            const bool failed = test::stopFailingAllocations();
+            const bool failed = inject && test::stopFailingAllocations();
             ASSERT_FALSE(threw) << "an exception left the export at allocation " << n;
             ASSERT_NE(answer.dMessage, nullptr) << "allocation " << n;
             std::string message = answer.dMessage;  // readable
