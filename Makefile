@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what they need first.
-.PHONY: deps test run build package-windows clean
+.PHONY: deps test run build package-windows clean fuzz soak
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,9 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 	cmake --preset mingw
 	cmake --build --preset mingw
 	ctest --preset mingw
@@ -26,6 +29,20 @@ package-windows: deps
 	cmake --build --preset mingw --target veltrim_windows_runtime
 	cpack --config build/mingw/CPackConfig.cmake
 	@ls -l build/mingw/package/*.zip build/mingw/package/*-setup.exe
+
+# Each fuzz target (fuzz/) for FUZZ_SECONDS over its corpus; make test runs them for 5 seconds.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+# Crash safety at scale: the store's SIGKILL tests with 1,000 kills (make test runs 120).
+SOAK_KILLS ?= 1000
+soak: deps
+	cmake --preset dev
+	cmake --build --preset dev --target corvane_tests
+	CORVANE_CRASH_KILLS=$(SOAK_KILLS) build/dev/corvane/tests/corvane_tests --gtest_filter='CrashTest.*'
 
 run: build
 	build/dev/runtime/veltrim

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+
+#include "device_rules.h"
+#include "json_text.h"
 
 namespace corvane {
 
@@ -97,6 +101,19 @@ void requireTexts(const Json& value, const std::string& where) {
     }
 }
 
+// A palette: the colours a "set" may send back must be colours the device takes.
+void requireColors(const Json& value, const std::string& where) {
+    const auto isColor = [](const Json& element) {
+        return element.is_string() && isHexColor(element.get<std::string>());
+    };
+    if (!value.is_array() || !std::all_of(value.begin(), value.end(), isColor)) {
+        fail(where, "must be a list of six-digit hex colours");
+    }
+}
+
+// More colour spots than any lighting has; the initial lighting holds one colour per spot.
+constexpr std::int64_t kMaxColorSpots = 64;
+
 void requireInteger(const Json& object, const char* key, const std::string& where) {
     if (!object.contains(key) || !object[key].is_number_integer()) {
         fail(where, std::string("\"") + key + "\" must be an integer");
@@ -106,7 +123,7 @@ void requireInteger(const Json& object, const char* key, const std::string& wher
 void checkRgb(const Json& rgb, const std::string& where) {
     if (!rgb.is_object()) fail(where, "must be an object");
     if (rgb.contains("predefined_colors"))
-        requireTexts(rgb["predefined_colors"], where + ".predefined_colors");
+        requireColors(rgb["predefined_colors"], where + ".predefined_colors");
     if (!rgb.contains("modes") || !rgb["modes"].is_object() || rgb["modes"].empty()) {
         fail(where, "\"modes\" must be a non-empty object");
     }
@@ -114,7 +131,10 @@ void checkRgb(const Json& rgb, const std::string& where) {
         const std::string at = where + ".modes." + name;
         if (!mode.is_object()) fail(at, "must be an object");
         requireInteger(mode, "color_spots", at);
-        if (mode["color_spots"].get<std::int64_t>() < 0) fail(at, "negative colour spots");
+        const auto spots = mode["color_spots"].get<std::int64_t>();
+        if (spots < 0 || spots > kMaxColorSpots) {
+            fail(at, "\"color_spots\" must be 0 to " + std::to_string(kMaxColorSpots));
+        }
         requireIntegers(mode.value("speed", Json()), at + ".speed");
         requireIntegers(mode.value("brightness", Json()), at + ".brightness");
     }
@@ -122,7 +142,7 @@ void checkRgb(const Json& rgb, const std::string& where) {
 
 void checkDpi(const Json& dpi, const std::string& where) {
     if (!dpi.is_object()) fail(where, "must be an object");
-    requireTexts(dpi.value("predefined_colors", Json()), where + ".predefined_colors");
+    requireColors(dpi.value("predefined_colors", Json()), where + ".predefined_colors");
     requireInteger(dpi, "dpi_slots", where);
     requireInteger(dpi, "min_value", where);
     requireInteger(dpi, "max_value", where);
@@ -143,6 +163,9 @@ void checkSettings(const Json& settings, const std::string& where) {
             fail(at, "\"type\" must be a text");
         requireInteger(setting, "min_value", at);
         requireInteger(setting, "max_value", at);
+        if (setting["max_value"].get<std::int64_t>() < setting["min_value"].get<std::int64_t>()) {
+            fail(at, "max_value is below min_value");
+        }
     }
 }
 
@@ -207,7 +230,10 @@ Json initialState(const Device& device) {
                 std::string key = setting["key"].get<std::string>();
                 const auto low = setting["min_value"].get<std::int64_t>();
                 const auto high = setting["max_value"].get<std::int64_t>();
-                const std::int64_t value = high - low <= 1 ? low : (low + high) / 2;
+                // The middle, without computing low + high, which can overflow.
+                const bool narrow = high <= low || high - 1 <= low;
+                const std::int64_t value =
+                    narrow ? low : low + (high / 2 - low / 2) + (high % 2 - low % 2) / 2;
                 if (key.rfind("mic_", 0) == 0) {
                     mic[key.substr(4)] = value;
                 } else {
@@ -220,28 +246,109 @@ Json initialState(const Device& device) {
     return Json::object();
 }
 
-void checkInitial(const Device& device, const std::string& where) {
-    const Json& initial = device.initial;
+// An integer member that a request can carry (32 bits).
+std::int32_t requireInt32(const Json& object, const char* key, const std::string& where) {
+    requireInteger(object, key, where);
+    const auto value = object[key].get<std::int64_t>();
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        fail(where, std::string("\"") + key + "\" is out of range");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// The initial lighting in the "get" form, as a "set" with the same values would have stored it.
+Json checkedLighting(const Json& options, const Json& lighting, const std::string& where) {
+    if (!lighting.is_object()) fail(where, "must be an object");
+    if (!lighting.contains("mode") || !lighting["mode"].is_string()) {
+        fail(where, "\"mode\" must be a text");
+    }
+    std::string colors;
+    const Json list = lighting.value("colors", Json::array());
+    requireColors(list, where + ".colors");
+    for (const auto& color : list) {
+        if (!colors.empty()) colors += ",";
+        colors += color.get<std::string>();
+    }
+    // Null stands for a mode without speeds (or brightnesses); a "set" sends 0 for it.
+    auto level = [&](const char* key) -> std::int32_t {
+        if (!lighting.contains(key) || lighting[key].is_null()) return 0;
+        return requireInt32(lighting, key, where);
+    };
+    std::string problem;
+    const std::string mode = lighting["mode"].get<std::string>();
+    auto stored =
+        lightingFrom(options, mode, colors, level("speed"), level("brightness"), &problem);
+    const Json& offered = options["modes"].contains(mode) ? options["modes"][mode] : Json();
+    for (const char* key : {"speed", "brightness"}) {
+        const bool absent = !lighting.contains(key) || lighting[key].is_null();
+        if (stored && absent && !offered.value(key, Json::array()).empty()) {
+            problem = std::string("unsupported ") + key;
+            stored.reset();
+        }
+    }
+    if (!stored) fail(where, problem);
+    return *stored;
+}
+
+// The "initial" settings must be ones a "set" could have left: the application reads them back as
+// the device's configuration and fails on anything else.
+void checkInitial(Device& device, const std::string& where) {
+    Json& initial = device.initial;
     if (!initial.is_object()) fail(where, "must be an object");
     auto requireObject = [&](const char* key) {
         if (!initial.contains(key) || !initial[key].is_object()) {
             fail(where, std::string("\"") + key + "\" must be an object");
         }
     };
+    std::string problem;
     switch (device.kind) {
-        case DeviceKind::Mouse:
+        case DeviceKind::Mouse: {
             requireObject("rgb");
+            initial["rgb"] = checkedLighting(device.rgb, initial["rgb"], where + ".rgb");
             requireInteger(initial, "pr", where);
-            if (!initial.contains("dpi") || !initial["dpi"].is_string())
+            const auto rate = initial["pr"].get<std::int64_t>();
+            if (!offersPollingRate(device.pollingRates, rate)) {
+                fail(where + ".pr", "unsupported polling rate " + std::to_string(rate));
+            }
+            if (!initial.contains("dpi") || !initial["dpi"].is_string()) {
                 fail(where, "\"dpi\" must be a text");
+            }
+            auto stages = dpiStages(device.dpi, initial["dpi"].get<std::string>(), &problem);
+            if (!stages) fail(where + ".dpi", problem);
+            initial["dpi"] = *stages;
             break;
+        }
         case DeviceKind::Keyboard:
             requireObject("rgb");
+            initial["rgb"] = checkedLighting(device.rgb, initial["rgb"], where + ".rgb");
             break;
-        case DeviceKind::Headset:
+        case DeviceKind::Headset: {
             requireObject("speaker");
             requireObject("mic");
+            const std::vector<std::pair<const char*, std::vector<const char*>>> parts = {
+                {"speaker", {"mute", "volume", "left_channel_volume", "right_channel_volume"}},
+                {"mic", {"mute", "volume"}}};
+            for (const auto& [part, keys] : parts) {
+                const std::string at = where + "." + part;
+                const std::string prefix = std::string(part) == "mic" ? "mic_" : "";
+                for (const char* key : keys) {
+                    requireInteger(initial[part], key, at);
+                    const auto value = initial[part][key].get<std::int64_t>();
+                    for (const auto& [name, setting] : device.settings.items()) {
+                        if (setting["key"] != prefix + key) continue;
+                        const auto low = setting["min_value"].get<std::int64_t>();
+                        const auto high = setting["max_value"].get<std::int64_t>();
+                        if (value < low || value > high) {
+                            fail(at, std::string("\"") + key + "\" " + std::to_string(value) +
+                                         " outside " + std::to_string(low) + " to " +
+                                         std::to_string(high));
+                        }
+                    }
+                }
+            }
             break;
+        }
     }
 }
 
@@ -256,24 +363,31 @@ Device readDevice(DeviceKind kind, const Json& entry, const std::string& where) 
     device.kind = kind;
     device.id = entry["vid_pid"].get<std::string>();
     device.name = entry["name"].get<std::string>();
+    // Messages name the device by its place and its id.
+    const std::string at = where + " \"" + device.id + "\"";
     auto member = [&](const char* key) { return entry.contains(key) ? entry[key] : demo[key]; };
     if (kind != DeviceKind::Headset) {
         device.rgb = member("rgb");
-        checkRgb(device.rgb, where + ".rgb");
+        checkRgb(device.rgb, at + ".rgb");
     }
     if (kind == DeviceKind::Mouse) {
         device.pollingRates = member("polling_rates");
-        requireTexts(device.pollingRates, where + ".polling_rates");
-        if (device.pollingRates.empty()) fail(where, "\"polling_rates\" must not be empty");
+        requireTexts(device.pollingRates, at + ".polling_rates");
+        if (device.pollingRates.empty()) fail(at, "\"polling_rates\" must not be empty");
+        for (const auto& rate : device.pollingRates) {
+            if (!decimal(rate.get<std::string>())) {
+                fail(at + ".polling_rates", "must be decimal numbers");
+            }
+        }
         device.dpi = member("dpi");
-        checkDpi(device.dpi, where + ".dpi");
+        checkDpi(device.dpi, at + ".dpi");
     }
     if (kind == DeviceKind::Headset) {
         device.settings = member("settings");
-        checkSettings(device.settings, where + ".settings");
+        checkSettings(device.settings, at + ".settings");
     }
     device.initial = entry.contains("initial") ? entry["initial"] : initialState(device);
-    checkInitial(device, where + ".initial");
+    checkInitial(device, at + ".initial");
     return device;
 }
 
@@ -320,9 +434,10 @@ DeviceSet DeviceSet::fromFile(const std::filesystem::path& file) {
     if (!in) throw std::runtime_error("cannot read device set " + file.string());
     std::ostringstream content;
     content << in.rdbuf();
-    Json document = Json::parse(content.str(), nullptr, false);
+    std::string problem;
+    Json document = parseJson(content.str(), &problem);
     if (document.is_discarded())
-        throw std::runtime_error("device set " + file.string() + " is not valid JSON");
+        throw std::runtime_error("device set " + file.string() + " is " + problem);
     try {
         return fromJson(document);
     } catch (const std::runtime_error& error) {

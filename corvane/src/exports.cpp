@@ -1,4 +1,5 @@
-// The seven C exports: each turns its arguments into texts and hands the request to the library.
+// The seven C exports: each hands its arguments and a handler to the library. Nothing here
+// allocates; the texts are made inside Library::call, whose guard no exception passes.
 #include "corvane.h"
 #include "library.h"
 

@@ -19,6 +19,8 @@ Fault faultNamed(const std::string& name) {
     if (name == "bad_utf8") return Fault::BadUtf8;
     if (name == "non_json") return Fault::NonJson;
     if (name == "wrong_shape") return Fault::WrongShape;
+    if (name == "empty") return Fault::Empty;
+    if (name == "slow") return Fault::Slow;
     throw std::invalid_argument("unknown fault kind \"" + name + "\"");
 }
 

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-enum class Fault { FlagFalse, NullMessage, BadUtf8, NonJson, WrongShape };
+enum class Fault { FlagFalse, NullMessage, BadUtf8, NonJson, WrongShape, Empty, Slow };
 
 class FaultPlan {
 public:

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "json_text.h"
+
 namespace corvane {
 
 namespace fs = std::filesystem;
@@ -47,11 +49,8 @@ JsonFile::Load JsonFile::load(std::string* reason) {
     }
     std::ostringstream content;
     content << in.rdbuf();
-    Json parsed = Json::parse(content.str(), nullptr, false);
-    if (parsed.is_discarded()) {
-        *reason = "not valid JSON";
-        return Load::Damaged;
-    }
+    Json parsed = parseJson(content.str(), reason);
+    if (parsed.is_discarded()) return Load::Damaged;
     if (!_isValid(parsed)) {
         *reason = "unexpected content";
         return Load::Damaged;

@@ -1,9 +1,9 @@
 #include "library.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 
+#include "device_rules.h"
 #include "platform.h"
 
 namespace corvane {
@@ -30,122 +30,8 @@ Answer refuse(std::string message) {
     return Answer{false, std::move(message)};
 }
 
-bool isHexColor(const std::string& text) {
-    return text.size() == 6 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = text.find(separator, start);
-        pieces.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return pieces;
-        start = end + 1;
-    }
-}
-
-// Whole decimal numbers only: no sign, spaces or trailing text.
-std::optional<std::int64_t> decimal(const std::string& text) {
-    if (text.empty() || text.size() > 12 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return std::nullopt;
-    }
-    return std::stoll(text);
-}
-
-bool contains(const Json& list, std::int64_t value) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const Json& element) { return element.get<std::int64_t>() == value; });
-}
-
-// The lighting as a device stores it: an absent speed or brightness (sent as 0) becomes null.
-std::optional<Json> lightingFrom(const Json& options, const std::string& modeName,
-                                 const std::string& colors, std::int32_t speed,
-                                 std::int32_t brightness, std::string* problem) {
-    const Json& modes = options["modes"];
-    auto mode = modes.find(modeName);
-    if (mode == modes.end()) {
-        *problem = "unknown mode";
-        return std::nullopt;
-    }
-    Json colorList = Json::array();
-    if (!colors.empty()) {
-        for (const auto& piece : split(colors, ',')) {
-            if (!isHexColor(piece)) {
-                *problem = "malformed colours";
-                return std::nullopt;
-            }
-            colorList.push_back(lowered(piece));
-        }
-    }
-    if (static_cast<std::int64_t>(colorList.size()) != (*mode)["color_spots"].get<std::int64_t>()) {
-        *problem = "the mode takes " + std::to_string((*mode)["color_spots"].get<std::int64_t>()) +
-                   " colours";
-        return std::nullopt;
-    }
-    auto pick = [&](const char* key, std::int32_t value) -> std::optional<Json> {
-        const Json allowed = mode->value(key, Json::array());
-        if (allowed.empty()) return value == 0 ? std::optional<Json>(Json()) : std::nullopt;
-        return contains(allowed, value) ? std::optional<Json>(Json(value)) : std::nullopt;
-    };
-    auto speedValue = pick("speed", speed);
-    if (!speedValue) {
-        *problem = "unsupported speed";
-        return std::nullopt;
-    }
-    auto brightnessValue = pick("brightness", brightness);
-    if (!brightnessValue) {
-        *problem = "unsupported brightness";
-        return std::nullopt;
-    }
-    return Json{{"mode", modeName},
-                {"colors", colorList},
-                {"speed", *speedValue},
-                {"brightness", *brightnessValue}};
-}
-
-// "ff0000:400,00ff00:500" checked against the device's DPI options; normalised to lower case.
-std::optional<std::string> dpiStages(const Json& options, const std::string& text,
-                                     std::string* problem) {
-    const auto low = options["min_value"].get<std::int64_t>();
-    const auto high = options["max_value"].get<std::int64_t>();
-    const auto slots = options["dpi_slots"].get<std::int64_t>();
-    if (text.empty()) {
-        *problem = "no DPI stages";
-        return std::nullopt;
-    }
-    const auto pieces = split(text, ',');
-    if (static_cast<std::int64_t>(pieces.size()) > slots) {
-        *problem = "more stages than the " + std::to_string(slots) + " DPI slots";
-        return std::nullopt;
-    }
-    std::string normalised;
-    for (const auto& piece : pieces) {
-        const auto parts = split(piece, ':');
-        auto value = parts.size() == 2 ? decimal(parts[1]) : std::nullopt;
-        if (parts.size() != 2 || !isHexColor(parts[0]) || !value) {
-            *problem = "malformed DPI stage \"" + piece + "\"";
-            return std::nullopt;
-        }
-        if (*value < low || *value > high) {
-            *problem = "DPI " + std::to_string(*value) + " outside " + std::to_string(low) +
-                       " to " + std::to_string(high);
-            return std::nullopt;
-        }
-        if (!normalised.empty()) normalised += ",";
-        normalised += lowered(parts[0]) + ":" + std::to_string(*value);
-    }
-    return normalised;
-}
+// The answer when not even an error text can be made (no memory left): a constant, valid forever.
+constexpr const char* kCannotAnswer = "error: the request could not be answered";
 
 const char* unknownCommand() {
     return "unknown command";
@@ -184,11 +70,14 @@ Library::Library() {
     _settings = std::make_unique<SettingsStore>(_home);
     const auto logFile = platform::envPath("CORVANE_LOG");
     if (!logFile.empty()) _log = std::make_unique<RequestLog>(logFile);
-    if (auto latency = platform::envText("CORVANE_LATENCY_MS")) {
-        try {
-            _latencyMs = std::max<std::int64_t>(0, std::stoll(*latency));
-        } catch (const std::exception&) {
-            std::cerr << "corvane: ignoring CORVANE_LATENCY_MS=" << *latency << std::endl;
+    for (auto [name, value] :
+         {std::pair{"CORVANE_LATENCY_MS", &_latencyMs}, std::pair{"CORVANE_SLOW_MS", &_slowMs}}) {
+        if (auto text = platform::envText(name)) {
+            try {
+                *value = std::max<std::int64_t>(0, std::stoll(*text));
+            } catch (const std::exception&) {
+                std::cerr << "corvane: ignoring " << name << "=" << *text << std::endl;
+            }
         }
     }
     if (auto faults = platform::envText("CORVANE_FAULTS")) {
@@ -200,28 +89,39 @@ Library::Library() {
     }
 }
 
-Response Library::call(Export which, const char* command, const std::vector<Argument>& arguments,
-                       const std::function<Answer(Library&)>& handle) {
-    std::lock_guard<std::mutex> guard(callMutex());
-    const auto index = static_cast<std::size_t>(which);
+Response Library::call(Export which, const char* command, std::initializer_list<Argument> arguments,
+                       Handler handle) noexcept {
+    try {
+        std::lock_guard<std::mutex> guard(callMutex());
+        return respond(static_cast<std::size_t>(which), command, arguments, handle);
+    } catch (...) {
+        return Response{0, kCannotAnswer};
+    }
+}
+
+Response Library::respond(std::size_t index, const char* command,
+                          std::initializer_list<Argument> arguments, Handler handle) {
     const char* name = kExportNames[index];
     Library* library = nullptr;
     Answer answer;
+    std::optional<Fault> fault;
     try {
         library = &instance();
         if (library->_log) library->_log->write(name, arguments);
-        platform::sleepMilliseconds(library->_latencyMs);
+        fault = library->_faults.find(name, command ? command : "");
+        platform::sleepMilliseconds(library->_latencyMs +
+                                    (fault == Fault::Slow ? library->_slowMs : 0));
         answer = handle(*library);
     } catch (const std::exception& error) {
         std::cerr << "corvane: " << name << ": " << error.what() << std::endl;
-        answer = refuse(std::string("error: ") + error.what());
+        answer = refuse(std::string("error: ") + name + ": " + error.what());
     }
-    // Without an instance there is nowhere to keep the text; a static one serves.
-    static std::string fallback;
-    std::string& buffer = library ? library->_buffers[index] : fallback;
+    // Each export keeps its own text also when the library could not start: the mouse's three
+    // answers are read after all three calls.
+    static std::array<std::string, 7> withoutLibrary;
+    std::string& buffer = library ? library->_buffers[index] : withoutLibrary[index];
     Response response{static_cast<std::uint8_t>(answer.success ? 1 : 0), nullptr};
-    auto fault = library ? library->_faults.find(name, command ? command : "") : std::nullopt;
-    if (!fault) {
+    if (!fault || fault == Fault::Slow) {
         buffer = std::move(answer.message);
         response.dMessage = buffer.c_str();
         return response;
@@ -245,6 +145,11 @@ Response Library::call(Export which, const char* command, const std::vector<Argu
             buffer = parsed.is_object() ? "[]" : "{\"unexpected\":true}";
             break;
         }
+        case Fault::Empty:
+            buffer.clear();
+            break;
+        case Fault::Slow:
+            break;
     }
     response.dMessage = buffer.c_str();
     return response;
@@ -352,11 +257,9 @@ Answer Library::mousePollingRate(const std::string& id, const std::string& comma
         return ok(std::to_string(_settings->state(*device)["pr"].get<std::int64_t>()));
     if (command == "set") {
         auto rate = decimal(value);
-        bool offered = rate && std::any_of(device->pollingRates.begin(), device->pollingRates.end(),
-                                           [&](const Json& text) {
-                                               return decimal(text.get<std::string>()) == rate;
-                                           });
-        if (!offered) return refuse("unsupported polling rate");
+        if (!rate || !offersPollingRate(device->pollingRates, *rate)) {
+            return refuse("unsupported polling rate");
+        }
         _settings->update(*device, [&](Json& state) { state["pr"] = *rate; });
         return ok("ok");
     }

@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "corvane.h"
@@ -29,6 +30,25 @@ struct Answer {
     std::string message;
 };
 
+class Library;
+
+// The request's handler, referred to without a copy: passing it allocates nothing, so an export
+// builds nothing that could fail outside the guard of Library::call.
+class Handler {
+public:
+    template <typename Function>
+    Handler(Function&& function)  // NOLINT(google-explicit-constructor): lambdas pass as they are
+        : _function(&function), _invoke([](void* function, Library& library) {
+              return (*static_cast<std::remove_reference_t<Function>*>(function))(library);
+          }) {}
+
+    Answer operator()(Library& library) const { return _invoke(_function, library); }
+
+private:
+    void* _function;
+    Answer (*_invoke)(void*, Library&);
+};
+
 class Library {
 public:
     // The process-wide instance, created at the first request from the environment.
@@ -39,9 +59,10 @@ public:
 
     // Runs one request of an export: logs it, waits the configured latency, lets `handle`
     // answer it, applies an injected fault and keeps the text in the export's own buffer.
-    // Requests are answered one at a time; no exception leaves.
-    static Response call(Export which, const char* command, const std::vector<Argument>& arguments,
-                         const std::function<Answer(Library&)>& handle);
+    // Requests are answered one at a time. Nothing is thrown, whatever fails: the library runs
+    // inside the application, where an exception crossing the C boundary ends the process.
+    static Response call(Export which, const char* command,
+                         std::initializer_list<Argument> arguments, Handler handle) noexcept;
 
     Answer list(const std::string& kind);
     Answer profile(const std::string& command, std::int32_t id, const std::string& json);
@@ -55,6 +76,8 @@ public:
 
 private:
     Library();
+    static Response respond(std::size_t index, const char* command,
+                            std::initializer_list<Argument> arguments, Handler handle);
 
     DeviceSet _devices;
     bool _devicesFailed = false;
@@ -64,6 +87,7 @@ private:
     std::unique_ptr<RequestLog> _log;
     FaultPlan _faults;
     std::int64_t _latencyMs = 0;
+    std::int64_t _slowMs = 1000;  // the "slow" fault's wait
     std::array<std::string, 7> _buffers;
 };
 

@@ -1,11 +1,14 @@
 #include "profile_store.h"
 
+#include "json_text.h"
+
 namespace corvane {
 
 namespace {
 
 // {"profiles": [{"id": 1, "json": "<text as saved>"}, ...]}: the texts are kept verbatim so a
-// "get" gives back exactly what was saved.
+// "get" gives back exactly what was saved. Every text must be one a "save" accepts: a "get" that
+// served anything else would fail the application's start-up.
 bool isValidDocument(const Json& document) {
     if (!document.is_object() || !document.contains("profiles") ||
         !document["profiles"].is_array()) {
@@ -13,7 +16,8 @@ bool isValidDocument(const Json& document) {
     }
     for (const auto& entry : document["profiles"]) {
         if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() ||
-            !entry.contains("json") || !entry["json"].is_string()) {
+            !entry.contains("json") || !entry["json"].is_string() ||
+            !isJsonObjectText(entry["json"].get_ref<const std::string&>())) {
             return false;
         }
     }
@@ -64,8 +68,7 @@ bool ProfileStore::save(std::int32_t id, const std::string& text) {
     if (const Json* stored = storedEntry(id)) {
         if (stored->at("json").get_ref<const std::string&>() == text) return true;
     }
-    Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return false;
+    if (!isJsonObjectText(text)) return false;
     _file.modify([&](Json& document) {
         Json& profiles = document["profiles"];
         if (Json* entry = findEntry(profiles, id)) {

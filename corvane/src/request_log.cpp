@@ -20,7 +20,7 @@ RequestLog::~RequestLog() {
     if (_file) std::fclose(_file);
 }
 
-std::string RequestLog::line(const char* exportName, const std::vector<Argument>& arguments) {
+std::string RequestLog::line(const char* exportName, std::initializer_list<Argument> arguments) {
     Json args = Json::array();
     Json bytes = Json::array();
     for (const auto& argument : arguments) {
@@ -42,7 +42,7 @@ std::string RequestLog::line(const char* exportName, const std::vector<Argument>
     return entry.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void RequestLog::write(const char* exportName, const std::vector<Argument>& arguments) {
+void RequestLog::write(const char* exportName, std::initializer_list<Argument> arguments) {
     if (!_file) return;
     const std::string text = line(exportName, arguments) + "\n";
     std::fwrite(text.data(), 1, text.size(), _file);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <variant>
-#include <vector>
 
 namespace corvane {
 
@@ -22,8 +22,8 @@ public:
     RequestLog& operator=(const RequestLog&) = delete;
 
     // {"export":"Profile","args":["get",0,""],"bytes":[3,null,0]}
-    static std::string line(const char* exportName, const std::vector<Argument>& arguments);
-    void write(const char* exportName, const std::vector<Argument>& arguments);
+    static std::string line(const char* exportName, std::initializer_list<Argument> arguments);
+    void write(const char* exportName, std::initializer_list<Argument> arguments);
 
 private:
     std::FILE* _file = nullptr;

@@ -26,11 +26,7 @@ class CorvaneTest : public testing::Test {
 protected:
     void SetUp() override {
         home = test::freshDirectory("store");
-        test::setEnv("CORVANE_HOME", home.string());
-        for (const char* name :
-             {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS", "CORVANE_LATENCY_MS"}) {
-            test::unsetEnv(name);
-        }
+        test::useStore(home);
         Library::resetForTests();
     }
     void TearDown() override {
@@ -319,7 +315,8 @@ TEST_F(CorvaneTest, InjectedFaultsAlterOnlyTheNamedAnswers) {
         "CORVANE_FAULTS",
         "MouseDPI:get=flag_false, Profile:get=non_json,MouseRGB:*=null_message,"
         "Headset:get=bad_utf8,KeyboardRGB:config=wrong_shape,MousePollingRate:set=flag_false,"
-        "*:delete=wrong_shape");
+        "*:delete=wrong_shape,Headset:config=empty,List:all=slow");
+    test::setEnv("CORVANE_SLOW_MS", "150");
     restart();
     Reply dpi = reply(MouseDPI(kMouse, "get", ""));
     EXPECT_FALSE(dpi.success);
@@ -342,6 +339,16 @@ TEST_F(CorvaneTest, InjectedFaultsAlterOnlyTheNamedAnswers) {
     EXPECT_TRUE(parsed(reply(KeyboardRGB(kKeyboard, "config", "", "", 0, 0))).is_array());
     EXPECT_TRUE(parsed(reply(KeyboardRGB(kKeyboard, "get", "", "", 0, 0))).is_object());
     EXPECT_TRUE(parsed(reply(Profile("delete", 1, ""))).is_object());
+
+    Reply empty = reply(Headset("config", "", 0));
+    EXPECT_TRUE(empty.success);
+    EXPECT_FALSE(empty.nullMessage);
+    EXPECT_EQ(empty.message, "");
+
+    const auto start = std::chrono::steady_clock::now();
+    Reply slow = reply(List("all", "false"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(parsed(slow)["mouse"][0]["vid_pid"], kMouse);
 
     // The request is still carried out; only its answer is altered.
     EXPECT_FALSE(reply(MousePollingRate(kMouse, "set", "500")).success);

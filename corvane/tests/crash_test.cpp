@@ -1,5 +1,6 @@
 // A process saving profiles is killed at random instants; the store must always hold the state
-// before or after the last acknowledged save.
+// before or after the last acknowledged save, and lose nothing another process saved meanwhile.
+// CORVANE_CRASH_KILLS sets the number of kills (make soak: 1,000).
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -46,7 +48,10 @@ std::string textFor(std::int64_t version) {
     Response stored = Profile("get", 0, "");
     if (stored.dSuccess) {
         for (const auto& profile : Json::parse(stored.dMessage)) {
-            version = std::max(version, profile["version"].get<std::int64_t>());
+            // Profiles of another writer have no version.
+            if (profile.contains("version")) {
+                version = std::max(version, profile["version"].get<std::int64_t>());
+            }
         }
     }
     // Ready: the store holds `version`; the parent starts its random delay from here, so slow
@@ -69,23 +74,21 @@ std::int64_t lastAcknowledged(int pipeIn, std::int64_t previous) {
     return last;
 }
 
-TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
-    const fs::path home = test::freshDirectory("crash");
-    test::setEnv("CORVANE_HOME", home.string());
-    for (const char* name :
-         {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS", "CORVANE_LATENCY_MS"}) {
-        test::unsetEnv(name);
-    }
-    const char* killsText = std::getenv("CORVANE_CRASH_KILLS");
-    const int kills = killsText ? std::max(1, std::atoi(killsText)) : 120;
-    const auto seed = static_cast<unsigned>(std::random_device{}());
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicros(0, 30000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+// How many kills a run makes: CORVANE_CRASH_KILLS, 120 by default (make soak: 1,000).
+int killsWanted() {
+    const char* text = std::getenv("CORVANE_CRASH_KILLS");
+    return text ? std::max(1, std::atoi(text)) : 120;
+}
 
-    std::int64_t acknowledged = 0;
-    int done = 0, filesChecked = 0, losses = 0, leftTemps = 0;
-    for (; done < kills && std::chrono::steady_clock::now() < deadline; ++done) {
+// Starts a writer of the profiles 1 to 12 (saveForever), kills it at a random instant and checks
+// the store: its newest save is the last acknowledged one or the one in flight, and the twelve
+// saves before it are intact.
+class KillLoop {
+public:
+    explicit KillLoop(fs::path home)
+        : _home(std::move(home)), seed(std::random_device{}()), _random(seed) {}
+
+    void killOnce() {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         pid_t child = ::fork();
@@ -99,25 +102,29 @@ TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
         ASSERT_EQ(::read(fds[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
         EXPECT_EQ(ready, acknowledged)
             << "a restarted writer sees another state than the last check";
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        std::uniform_int_distribution<int> delayMicros(0, 30000);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(_random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
         acknowledged = lastAcknowledged(fds[0], acknowledged);
         ::close(fds[0]);
+        ++done;
 
-        for (const auto& entry : fs::directory_iterator(home)) {
+        for (const auto& entry : fs::directory_iterator(_home)) {
             if (entry.path().filename().string().find(".tmp.") != std::string::npos) ++leftTemps;
         }
-        if (acknowledged == 0 && !fs::exists(home / "profiles.json")) continue;
+        if (acknowledged == 0 && !fs::exists(_home / "profiles.json")) return;
         ++filesChecked;
-        Json document = Json::parse(test::readText(home / "profiles.json"), nullptr, false);
+        Json document = Json::parse(test::readText(_home / "profiles.json"), nullptr, false);
         ASSERT_FALSE(document.is_discarded()) << "torn store after kill " << done;
         std::map<int, std::string> stored;
         std::int64_t newest = 0;
         for (const auto& entry : document["profiles"]) {
-            stored[entry["id"].get<int>()] = entry["json"].get<std::string>();
+            const int id = entry["id"].get<int>();
+            if (id > kProfileIds) continue;  // another writer's
+            stored[id] = entry["json"].get<std::string>();
             newest = std::max(
                 newest,
                 Json::parse(entry["json"].get<std::string>())["version"].get<std::int64_t>());
@@ -131,18 +138,115 @@ TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
         if (!intact) ++losses;
         acknowledged = newest;
     }
-    std::cout << "crash test: seed " << seed << ", kills " << done << ", files checked "
-              << filesChecked << ", losses " << losses << ", saves acknowledged " << acknowledged
-              << ", kills that left a temp file " << leftTemps << std::endl;
-    RecordProperty("kills", done);
-    RecordProperty("files_checked", filesChecked);
-    RecordProperty("losses", losses);
-    EXPECT_GE(done, std::min(kills, 100));
-    EXPECT_EQ(losses, 0);
-    EXPECT_GT(acknowledged, 0);
-    for (const auto& entry : fs::directory_iterator(home)) {
-        EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos);
+
+    void report(const char* name) {
+        std::cout << name << ": seed " << seed << ", kills " << done << ", files checked "
+                  << filesChecked << ", losses " << losses << ", saves acknowledged "
+                  << acknowledged << ", kills that left a temp file " << leftTemps << std::endl;
+        ::testing::Test::RecordProperty("kills", done);
+        ::testing::Test::RecordProperty("files_checked", filesChecked);
+        ::testing::Test::RecordProperty("losses", losses);
+        EXPECT_EQ(losses, 0);
+        EXPECT_GT(acknowledged, 0);
+        for (const auto& entry : fs::directory_iterator(_home)) {
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos);
+        }
     }
+
+    const unsigned seed;
+    std::int64_t acknowledged = 0;
+    int done = 0;
+    int filesChecked = 0;
+    int losses = 0;
+    int leftTemps = 0;
+
+private:
+    fs::path _home;
+    std::mt19937 _random;
+};
+
+TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
+    const fs::path home = test::freshDirectory("crash");
+    test::useStore(home);
+    const int kills = killsWanted();
+    // Enough for the default run on a slow machine; a long run gets time in proportion.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::max<std::chrono::milliseconds>(
+                              std::chrono::seconds(50), std::chrono::milliseconds(kills * 200));
+    KillLoop loop(home);
+    while (loop.done < kills && std::chrono::steady_clock::now() < deadline) {
+        loop.killOnce();
+        if (HasFatalFailure()) return;
+    }
+    loop.report("crash test");
+    EXPECT_GE(loop.done, kills == 120 ? 100 : kills);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+}
+
+std::string liveText(std::int64_t n) {
+    return "{\"id\":" + std::to_string(1000 + n) + ",\"name\":\"Live " + std::to_string(n) + "\"}";
+}
+
+// Two processes save at once while one of them is killed over and over: every save the other one
+// was told had succeeded is in the store, besides what the killed one acknowledged.
+TEST(CrashTest, AWriterBesideAKilledOneLosesNothing) {
+    const fs::path home = test::freshDirectory("crash-two");
+    test::useStore(home);
+    const int saves = killsWanted();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::close(fds[0]);
+        Library::resetForTests();
+        for (std::int64_t n = 1; n <= saves; ++n) {
+            const std::string text = liveText(n);
+            if (!Profile("save", static_cast<int>(1000 + n), text.c_str()).dSuccess) _exit(3);
+            if (::write(fds[1], &n, sizeof n) != sizeof n) _exit(4);
+            // About as long as a kill takes, so that kills fall between and during its saves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        _exit(0);
+    }
+    ::close(fds[1]);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+
+    KillLoop loop(home);
+    std::int64_t liveAcknowledged = 0;
+    int liveStatus = 0;
+    bool liveEnded = false;
+    int liveLosses = 0;
+    while (!liveEnded) {
+        loop.killOnce();
+        if (HasFatalFailure()) break;
+        liveEnded = ::waitpid(live, &liveStatus, WNOHANG) == live;
+        // Acknowledged before the store is read: each of them must be in it.
+        liveAcknowledged = lastAcknowledged(fds[0], liveAcknowledged);
+        Json document = Json::parse(test::readText(home / "profiles.json"), nullptr, false);
+        std::map<std::int64_t, std::string> stored;
+        for (const auto& entry : document["profiles"]) {
+            stored[entry["id"].get<std::int64_t>()] = entry["json"].get<std::string>();
+        }
+        for (std::int64_t n = 1; n <= liveAcknowledged; ++n) {
+            if (stored[1000 + n] != liveText(n)) {
+                ++liveLosses;
+                break;
+            }
+        }
+    }
+    if (!liveEnded) {
+        ::kill(live, SIGKILL);
+        ::waitpid(live, &liveStatus, 0);
+    }
+    ::close(fds[0]);
+    loop.report("two writers");
+    std::cout << "two writers: the other writer's saves " << liveAcknowledged << ", checks that "
+              << "missed one " << liveLosses << std::endl;
+    EXPECT_TRUE(WIFEXITED(liveStatus) && WEXITSTATUS(liveStatus) == 0);
+    EXPECT_EQ(liveAcknowledged, saves);
+    EXPECT_EQ(liveLosses, 0);
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }
@@ -150,6 +254,10 @@ TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
 #else
 
 TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
+    GTEST_SKIP() << "kills with SIGKILL; POSIX only";
+}
+
+TEST(CrashTest, AWriterBesideAKilledOneLosesNothing) {
     GTEST_SKIP() << "kills with SIGKILL; POSIX only";
 }
 

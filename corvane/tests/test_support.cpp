@@ -80,6 +80,14 @@ void unsetEnv(const char* name) {
 #endif
 }
 
+void useStore(const fs::path& home) {
+    setEnv("CORVANE_HOME", home.string());
+    for (const char* name : {"CORVANE_DEVICES", "CORVANE_LOG", "CORVANE_FAULTS",
+                             "CORVANE_LATENCY_MS", "CORVANE_SLOW_MS"}) {
+        unsetEnv(name);
+    }
+}
+
 void ChildProcesses::start(const std::vector<std::string>& arguments) {
 #if defined(_WIN32)
     std::wstring command = L"\"" + selfPath().wstring() + L"\"";

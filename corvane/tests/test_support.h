@@ -23,6 +23,8 @@ void writeText(const std::filesystem::path& file, const std::string& text);
 
 void setEnv(const char* name, const std::string& value);
 void unsetEnv(const char* name);
+// The library's switches for a test: the store in `home`, every other switch unset.
+void useStore(const std::filesystem::path& home);
 
 // Starts this test program again with `arguments` (see main.cpp) and returns its exit code once
 // every started child has ended.

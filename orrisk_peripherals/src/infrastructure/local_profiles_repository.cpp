@@ -13,8 +13,26 @@ ProfilesRepository::ProfileList defaultOnly() {
     return {Profile::fromDefault()};
 }
 
-ProfilesRepository::ProfileList readProfiles(const Response& response) {
-    if (!response.success()) return defaultOnly();
+// Whether a message that the flag says not to read nevertheless lists stored profiles.
+bool listsProfiles(const Response& response) {
+    try {
+        const auto document = nlohmann::ordered_json::parse(response.message());
+        return document.is_array() && !document.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// `*unreadable` tells whether a stored list was there but could not be read.
+ProfilesRepository::ProfileList readProfiles(const Response& response, bool* unreadable) {
+    *unreadable = false;
+    if (!response.success()) {
+        // "No profiles to give" while the message lists some: the store holds profiles that the
+        // application will not show, so it must not write over them either.
+        *unreadable = listsProfiles(response);
+        return defaultOnly();
+    }
+    *unreadable = true;  // until the list has been read
     const auto document = decodeAnswer(response, "Profile get");
     if (!document.is_array()) return defaultOnly();
 
@@ -28,6 +46,7 @@ ProfilesRepository::ProfileList readProfiles(const Response& response) {
         // One unreadable profile drops them all.
         return defaultOnly();
     }
+    *unreadable = false;
     if (profiles.empty()) return defaultOnly();
     const bool anyLocked = std::any_of(profiles.begin(), profiles.end(),
                                        [](const auto& profile) { return profile->isLocked(); });
@@ -40,15 +59,26 @@ ProfilesRepository::ProfileList readProfiles(const Response& response) {
 // Coroutines: the request is made before the task is handed back, and a failure travels with it.
 Task<ProfilesRepository::ProfileList> LocalProfilesRepository::get() {
     const Response response = client->profile("get");
-    co_return readProfiles(response);
+    co_return readProfiles(response, &_storedListUnreadable);
 }
 
+namespace {
+
+bool isDefaultProfile(const Profile& profile) {
+    static const std::int64_t defaultId = Profile::fromDefault()->id();
+    return profile.id() == defaultId;
+}
+
+}  // namespace
+
 Task<bool> LocalProfilesRepository::save(std::shared_ptr<const Profile> profile) {
+    if (_storedListUnreadable && !isDefaultProfile(*profile)) co_return false;
     const Response response = client->profile("save", profile->id(), profile->toString());
     co_return response.success();
 }
 
 Task<bool> LocalProfilesRepository::remove(std::shared_ptr<const Profile> profile) {
+    if (_storedListUnreadable && !isDefaultProfile(*profile)) co_return false;
     const Response response = client->profile("delete", profile->id());
     co_return response.success();
 }

@@ -17,6 +17,16 @@ public:
     // Sends the compact JSON text, non-ASCII as UTF-8.
     Task<bool> save(std::shared_ptr<const Profile> profile) override;
     Task<bool> remove(std::shared_ptr<const Profile> profile) override;
+
+    // Whether the last get() found a stored list that it could not read (a true flag, but not a
+    // list of profiles; or a false flag with a message that lists profiles all the same). Until a
+    // later get() reads it, save and remove refuse (false, nothing sent) every profile but the
+    // default: the application has shown the default alone, so a new profile would take an id
+    // that a stored one may hold, and a save would overwrite it.
+    bool storedListUnreadable() const { return _storedListUnreadable; }
+
+private:
+    bool _storedListUnreadable = false;
 };
 
 }  // namespace orrisk

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "utils/errors.h"
+#include "utils/limits.h"
 
 namespace orrisk::json {
 
@@ -92,6 +93,7 @@ const Json& requiredList(const Json& object, const std::string& key) {
 
 std::vector<std::int64_t> requiredIntList(const Json& object, const std::string& key) {
     const Json& list = requiredList(object, key);
+    limits::checkListLength(list.size(), key);
     std::vector<std::int64_t> result;
     result.reserve(list.size());
     for (const Json& element : list) {
@@ -103,6 +105,7 @@ std::vector<std::int64_t> requiredIntList(const Json& object, const std::string&
 
 std::vector<std::string> toStringList(const Json& list, const std::string& key) {
     if (!list.is_array()) fail(key, "must be a list");
+    limits::checkListLength(list.size(), key);
     std::vector<std::string> result;
     result.reserve(list.size());
     for (const Json& element : list) {

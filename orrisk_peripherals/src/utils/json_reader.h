@@ -34,6 +34,7 @@ std::string requiredString(const Json& object, const std::string& key);
 std::optional<bool> optionalBool(const Json& object, const std::string& key);
 const Json& requiredObject(const Json& object, const std::string& key);
 const Json& requiredList(const Json& object, const std::string& key);
+// Lists longer than limits::kMaxListLength fail with a RangeError.
 std::vector<std::int64_t> requiredIntList(const Json& object, const std::string& key);
 // Every element of `list` must be a text; `key` names the list in the message.
 std::vector<std::string> toStringList(const Json& list, const std::string& key);

@@ -1,6 +1,7 @@
 #include "domain/peripherals/headset/headset_configuration_options.h"
 
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -27,7 +28,9 @@ std::shared_ptr<const HeadsetConfigurationOptions> HeadsetConfigurationOptions::
     json::expectObject(json, "headset options");
     std::vector<std::shared_ptr<const Setting>> speaker;
     std::vector<std::shared_ptr<const Setting>> mic;
-    for (const auto& [name, value] : json::requiredObject(json, "settings").items()) {
+    const auto& settings = json::requiredObject(json, "settings");
+    limits::checkListLength(settings.size(), "settings");
+    for (const auto& [name, value] : settings.items()) {
         auto setting = Setting::fromJson(value);
         if (setting->key().find("mic") == std::string::npos) {
             speaker.push_back(std::move(setting));

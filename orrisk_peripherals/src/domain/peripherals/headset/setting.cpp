@@ -1,6 +1,7 @@
 #include "domain/peripherals/headset/setting.h"
 
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -13,6 +14,8 @@ std::shared_ptr<const Setting> Setting::fromJson(const nlohmann::ordered_json& j
     auto type = json::requiredString(json, "type");
     const auto min = json::requiredInt(json, "min_value");
     const auto max = json::requiredInt(json, "max_value");
+    // The headset's sliders offer every whole number from min to max.
+    limits::checkSliderRange(min, max, 1, "setting \"" + key + "\"");
     return std::make_shared<const Setting>(std::move(key), std::move(type), min, max);
 }
 

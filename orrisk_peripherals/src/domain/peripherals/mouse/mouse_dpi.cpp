@@ -1,9 +1,12 @@
 #include "domain/peripherals/mouse/mouse_dpi.h"
 
+#include <algorithm>
+
 #include "domain/peripherals/decimal_text.h"
 #include "utils/color.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -23,9 +26,18 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+// One DPI control per stage in the screens.
+void checkStageCount(std::size_t count) {
+    if (count > limits::kMaxListLength) {
+        throw RangeError(std::to_string(count) + " DPI stages, more than the " +
+                         std::to_string(limits::kMaxListLength) + " any device has");
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<const MouseDPI> MouseDPI::fromString(const std::string& text) {
+    checkStageCount(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
     std::vector<DPIValue> values;
     for (const auto& piece : split(text, ',')) {
         const auto parts = split(piece, ':');
@@ -39,6 +51,7 @@ std::shared_ptr<const MouseDPI> MouseDPI::fromString(const std::string& text) {
 
 std::shared_ptr<const MouseDPI> MouseDPI::fromJsonList(const nlohmann::ordered_json& list) {
     if (!list.is_array()) throw TypeError("member \"dpi\" must be a list");
+    checkStageCount(list.size());
     std::vector<DPIValue> values;
     for (const auto& stage : list) {
         json::expectObject(stage, "DPI stage");

@@ -5,6 +5,7 @@
 #include "utils/color.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -23,6 +24,8 @@ std::shared_ptr<const MouseDPIOptions> MouseDPIOptions::fromJson(
     const auto slots = json::requiredInt(json, "dpi_slots");
     const auto min = json::requiredInt(json, "min_value");
     const auto max = json::requiredInt(json, "max_value");
+    // The DPI sliders offer every hundred from min to max.
+    limits::checkSliderRange(min, max, 100, "DPI");
     return std::make_shared<const MouseDPIOptions>(std::move(colors), slots, min, max);
 }
 

@@ -5,6 +5,7 @@
 #include "utils/color.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -31,6 +32,7 @@ PeripheralRGB::Fields PeripheralRGB::readFields(const nlohmann::ordered_json& js
     auto colors = std::make_shared<std::vector<std::int64_t>>();
     if (const auto* list = json::optionalMember(json, "colors")) {
         if (!list->is_array()) throw TypeError("member \"colors\" must be a list");
+        limits::checkListLength(list->size(), "colors");
         for (const auto& element : *list) {
             if (element.is_null()) {
                 colors->push_back(hexColorToInt(std::nullopt));

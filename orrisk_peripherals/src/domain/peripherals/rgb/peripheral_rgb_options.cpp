@@ -7,6 +7,7 @@
 #include "utils/color.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -26,6 +27,7 @@ PeripheralRGBOptions::Fields PeripheralRGBOptions::readFields(
         fields.colors = defaultColors;
     }
     const auto& modes = json::requiredObject(json, "modes");
+    limits::checkListLength(modes.size(), "modes");
     for (const auto& [name, value] : modes.items()) {
         fields.modes.push_back(RGBMode::fromJson(name, value));
     }

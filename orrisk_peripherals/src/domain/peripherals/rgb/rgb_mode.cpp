@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -26,6 +28,12 @@ std::shared_ptr<const RGBMode> RGBMode::fromJson(const std::string& name,
                                                  const nlohmann::ordered_json& json) {
     json::expectObject(json, "mode \"" + name + "\"");
     auto colorSpots = json::requiredInt(json, "color_spots");
+    // One colour (and one colour control) per spot.
+    if (colorSpots < 0 || colorSpots > limits::kMaxColorSpots) {
+        throw RangeError("member \"color_spots\" is " + std::to_string(colorSpots) +
+                         "; a lighting mode has 0 to " + std::to_string(limits::kMaxColorSpots) +
+                         " colour spots");
+    }
     auto speeds = json::requiredIntList(json, "speed");
     auto brightnesses = json::requiredIntList(json, "brightness");
     return std::make_shared<const RGBMode>(name, colorSpots, std::move(speeds),
