@@ -231,10 +231,13 @@ void MainScreen::_setStateListener() {
     // listener list touched by what a rebuild does.
     if (_rebuildRequested) return;
     _rebuildRequested = true;
-    QTimer::singleShot(0, this, [this] {
-        _rebuildRequested = false;
-        rebuild();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _rebuildRequested = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainScreen::rebuild() {
