@@ -42,7 +42,8 @@ int profileCount = 8;
 std::unique_ptr<veltrim::MainScreen> screen;
 
 // What a notification leaves to the event loop, up to the painting.
-void runPostedRebuild() {
+// Not inlined, so that a profiler can single it out.
+Q_NEVER_INLINE void runPostedRebuild() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

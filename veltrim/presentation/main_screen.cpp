@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "fonts.h"
@@ -383,11 +384,13 @@ void MainScreen::_updateDevices() {
     const auto selectedPeripheral = state.selectedPeripheral();
     _deviceArea->showPeripheral(selectedPeripheral);
 
-    // The peripherals menu, built afresh when the list's text changes.
-    const QString peripheralsKey = listTextForm(state.peripherals().get());
-    if (_peripheralsMenu == nullptr || _peripheralsMenu->identityKey() != peripheralsKey) {
+    // The peripherals menu, built afresh when the list's text changes. A menu in place was built
+    // from the text read last, so it goes exactly when the text read now differs.
+    const bool peripheralsChanged = _peripheralsText.update(state.peripherals().get());
+    if (_peripheralsMenu == nullptr || peripheralsChanged) {
         delete _peripheralsMenu;
-        _peripheralsMenu = new PeripheralsMenu(peripheralsKey, _background.get(), _content);
+        _peripheralsMenu = new PeripheralsMenu(QString::fromStdString(_peripheralsText.text()),
+                                               _background.get(), _content);
         _peripheralsMenu->show();
     } else {
         _peripheralsMenu->rebuild();
@@ -395,10 +398,11 @@ void MainScreen::_updateDevices() {
 
     // The profiles menu, only with several profiles; built afresh when the list's text changes.
     if (state.singleProfile() == false) {
-        const QString profilesKey = listTextForm(state.profiles().get());
-        if (_profilesMenu == nullptr || _profilesMenu->identityKey() != profilesKey) {
+        const bool profilesChanged = _profilesText.update(state.profiles().get());
+        if (_profilesMenu == nullptr || profilesChanged) {
             delete _profilesMenu;
-            _profilesMenu = new ProfilesMenu(profilesKey, _background.get(), _content);
+            _profilesMenu = new ProfilesMenu(QString::fromStdString(_profilesText.text()),
+                                             _background.get(), _content);
             _profilesMenu->show();
         } else {
             _profilesMenu->rebuild();
@@ -446,39 +450,52 @@ void MainScreen::_layout() {
     }
     if (_view != View::devices) return;
 
-    // From the bottom layer up; raise() keeps the stacking whatever was created when.
     const int strip = WindowFrame::titleBarHeight();
     _titleStrip->setGeometry(0, 0, std::max(0, w - _windowButtons->width()), strip);
-    _titleStrip->raise();
     _windowButtons->move(w - _windowButtons->width(), 0);
-    _windowButtons->raise();
-
     _deviceArea->setGeometry(kMenuWidth, 0, std::max(0, w - kMenuWidth), h);
-    _deviceArea->raise();
     if (_peripheralsMenu) {
         _peripheralsMenu->adjustSize();
         _peripheralsMenu->move(0, (h - _peripheralsMenu->height()) / 2);
-        _peripheralsMenu->raise();
     }
     if (_profilesMenu) {
         _profilesMenu->setMaximumPanelWidth(std::max(0, w - 2 * kProfilesMargin));
         _profilesMenu->move((w - _profilesMenu->width()) / 2, 0);
-        _profilesMenu->raise();
     }
     _refreshControl->move(kRefreshInset, kRefreshInset);
-    _refreshControl->raise();
     if (_setToDefault) {
         const int areaWidth = std::max(0, w - kMenuWidth);
         _setToDefault->move(kMenuWidth + (areaWidth - _setToDefault->width()) / 2,
                             h - kSetToDefaultLift - _setToDefault->height());
-        _setToDefault->raise();
     }
     _backgroundTap->setGeometry(w - kCornerTap, h - kCornerTap, kCornerTap, kCornerTap);
-    _backgroundTap->raise();
     if (_versionLabel) {
         _versionLabel->adjustSize();
         _versionLabel->move(kVersionInset, h - kVersionInset - _versionLabel->height());
-        _versionLabel->raise();
+    }
+    _stackLayers();
+}
+
+void MainScreen::_stackLayers() {
+    // From the bottom layer up, whatever was created when. A widget's place among its siblings is
+    // its place in the parent's child list; raising costs a repaint, so only when out of order.
+    QWidget* const layers[] = {_titleStrip,    _windowButtons, _deviceArea,
+                               _peripheralsMenu, _profilesMenu, _refreshControl,
+                               _setToDefault,  _backgroundTap, _versionLabel};
+    const QObjectList& children = _content->children();
+    auto place = children.cbegin();
+    bool inOrder = true;
+    for (QWidget* layer : layers) {
+        if (layer == nullptr) continue;
+        place = std::find(place, children.cend(), layer);
+        if (place == children.cend()) {
+            inOrder = false;
+            break;
+        }
+    }
+    if (inOrder) return;
+    for (QWidget* layer : layers) {
+        if (layer != nullptr) layer->raise();
     }
 }
 

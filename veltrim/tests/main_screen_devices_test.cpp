@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "application/app_state.h"
@@ -376,6 +377,68 @@ TEST_F(DevicesScreenTest, ChipNamesFollowTheSelectedDevice) {
         settle();
         EXPECT_EQ(profilesMenu()->chips().at(0)->nameColor().rgba(), five) << device;
         EXPECT_EQ(profilesMenu()->chips().at(1)->nameColor().rgba(), six) << device;
+    }
+}
+
+// The profiles menu goes (and its hover states with it) exactly when the list reads differently,
+// whether the list was read again or changed in place; its key is always the list's text.
+TEST_F(DevicesScreenTest, TheProfilesMenuIsReplacedExactlyWhenTheListTextChanges) {
+    storeProfiles({{5, 1, false, {0, 2}}, {6, 2, false, {1}}});
+    auto firstEntry = [] { return state().profiles()->at(1)->peripherals().entries().front(); };
+    auto setFirstEntry = [&](const Json& configuration) {
+        const auto [peripheral, old] = firstEntry();
+        state().profiles()->at(1)->peripherals().set(
+            peripheral, orrisk::Configuration::fromJson(configuration, peripheral->type()));
+        state().notifyListeners();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"read again, same text", [] { state().reload(true).detach(); }, false},
+        {"selection moved", [] { state().setSelectedProfile(state().profiles()->at(2)); }, false},
+        {"an entry swapped for one that reads the same",
+         [&] { setFirstEntry(firstEntry().second->toJson()); }, false},
+        {"an entry's configuration changed in place",
+         [&] {
+             Json configuration = firstEntry().second->toJson();
+             configuration["pr"] = configuration["pr"] == 500 ? 1000 : 500;
+             setFirstEntry(configuration);
+         },
+         true},
+        {"an entry added in place",
+         [] {
+             const auto& keyboard = state().peripherals()->at(1);
+             state().profiles()->at(1)->peripherals().set(keyboard,
+                                                          keyboard->requireConfiguration());
+             state().notifyListeners();
+         },
+         true},
+        {"read again after the change was stored elsewhere",
+         [] {
+             Json json = Json::parse(state().profiles()->at(2)->toString());
+             json["name"] = "Renamed";
+             client()->profile("save", 6, json.dump());
+             state().reload(true).detach();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        ProfilesMenu* before = profilesMenu();
+        ASSERT_NE(before, nullptr);
+        ProfileChip* chip = before->chips().at(0);
+        hover(chip, ProfileChip::boxRect().center());
+        c.change();
+        settle();
+        ASSERT_NE(profilesMenu(), nullptr) << c.name;
+        EXPECT_EQ(profilesMenu() != before, c.replaced) << c.name;
+        EXPECT_TRUE(profilesMenu()->identityKey() == listTextForm(state().profiles().get()))
+            << c.name;
+        EXPECT_EQ(profilesMenu()->chips().at(0)->isHovered(), !c.replaced) << c.name;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(profilesMenu()->chips().at(0), &leave);
     }
 }
 

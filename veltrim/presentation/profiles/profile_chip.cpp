@@ -39,15 +39,18 @@ QRect ProfileChip::badgeRect() {
 }
 
 void ProfileChip::setProperties(std::shared_ptr<orrisk::Profile> profile, bool isSelected) {
+    if (profile->name() != _profile->name()) update();
     _profile = std::move(profile);
     _isSelectedProperty = isSelected;
     refreshFlags();
 }
 
 void ProfileChip::refreshFlags() {
-    _isSelected = _isSelectedProperty;
     const auto peripheral = AppState::instance().selectedPeripheral();
-    _supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
+    const bool supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
+    if (_isSelected == _isSelectedProperty && _supportsCurrent == supportsCurrent) return;
+    _isSelected = _isSelectedProperty;
+    _supportsCurrent = supportsCurrent;
     update();
 }
 
