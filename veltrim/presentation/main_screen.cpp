@@ -49,7 +49,9 @@ QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* p
     return label;
 }
 
-// The normal layout's bottom layer: the background image over the whole window.
+// The normal layout's bottom layer: the background image over the whole window. Presses that
+// nothing above took (an empty stretch of the device page, say) fall through to it, as they
+// would to the title strip beneath: inside the strip's area they go on to the strip.
 class NormalLayout : public QWidget {
 public:
     NormalLayout(BackgroundImages* background, QWidget* parent)
@@ -57,7 +59,16 @@ public:
         setObjectName(QStringLiteral("normalLayout"));
     }
 
+    void setTitleStrip(QWidget* strip) { _strip = strip; }
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!forwardToStrip(event)) QWidget::mousePressEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (!forwardToStrip(event)) QWidget::mouseDoubleClickEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         if (_background == nullptr) return;
         const QImage& cover = _background->cover();
@@ -67,7 +78,19 @@ protected:
     }
 
 private:
+    bool forwardToStrip(QMouseEvent* event) {
+        const QPoint at = event->position().toPoint();
+        if (_strip == nullptr || !_strip->geometry().contains(at)) return false;
+        QMouseEvent mapped(event->type(), event->position() - QPointF(_strip->pos()),
+                           event->scenePosition(), event->globalPosition(), event->button(),
+                           event->buttons(), event->modifiers(), event->pointingDevice());
+        QCoreApplication::sendEvent(_strip, &mapped);
+        event->setAccepted(mapped.isAccepted());
+        return true;
+    }
+
     BackgroundImages* _background;
+    QWidget* _strip = nullptr;
 };
 
 // An invisible tap area.
@@ -362,9 +385,11 @@ void MainScreen::_buildDevices() {
     // The layers from the bottom up; the menus come with the first update.
     _background = std::make_unique<BackgroundImages>(this);
     _background->setIndex(_backgroundIndex);
-    _content = new NormalLayout(_background.get(), this);
+    auto* normalLayout = new NormalLayout(_background.get(), this);
+    _content = normalLayout;
 
     _titleStrip = new TitleStrip(_content);
+    normalLayout->setTitleStrip(_titleStrip);
     _windowButtons = new WindowButtons(_content);
     _deviceArea = new DeviceArea(_content);
     _refreshControl = new RefreshControl([this] { _delayedForceRefresh(); }, _content);

@@ -193,6 +193,49 @@ TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {
     EXPECT_NE(inPanel.rgb(), tintOnly.rgb());
 }
 
+// The title strip lies under the device area and the profiles menu: a press there that nothing
+// above takes moves the window, a double click maximises; the panels take their own presses.
+TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesThePress) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    static const VeltrimWindowOperations fake = {
+        [] { calls.push_back("move"); },     [] { calls.push_back("minimize"); },
+        [] { calls.push_back("maximize"); }, [] { calls.push_back("close"); },
+        [] { return false; },                [] { return 32; },
+    };
+    WindowFrame::setOperationsForTesting(&fake);
+    const QPoint profilesPanel(profilesMenu()->geometry().center().x(), 4);
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool doubleClick;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"strip over the device area", {900, 10}, false, {"move"}},
+        {"double click there", {900, 10}, true, {"maximize"}},
+        {"strip left of the device area", {150, 20}, false, {"move"}},
+        {"device area below the strip", {900, 200}, false, {}},
+        {"profiles panel over the strip", profilesPanel, false, {}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        QWidget* target = screen->childAt(c.at);
+        ASSERT_NE(target, nullptr) << c.name;
+        const QPoint local = target->mapFrom(screen.get(), c.at);
+        if (c.doubleClick) {
+            QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+            // The presses that come with the double click (as many as the toolkit sends) move.
+            std::erase(calls, "move");
+        } else {
+            QTest::mousePress(target, Qt::LeftButton, {}, local);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+    WindowFrame::setOperationsForTesting(nullptr);
+}
+
 TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
     const auto rowsBefore = peripheralsMenu()->rows();
     PeripheralsMenu* menuBefore = peripheralsMenu();
