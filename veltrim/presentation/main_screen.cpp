@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "fonts.h"
 #include "palette.h"
@@ -51,7 +52,8 @@ QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* p
 
 // The normal layout's bottom layer: the background image over the whole window. Presses that
 // nothing above took (an empty stretch of the device page, say) fall through to it, as they
-// would to the title strip beneath: inside the strip's area they go on to the strip.
+// would to the title strip beneath: inside the strip's area, the strip handles them and what
+// follows them.
 class NormalLayout : public QWidget {
 public:
     NormalLayout(BackgroundImages* background, QWidget* parent)
@@ -59,16 +61,9 @@ public:
         setObjectName(QStringLiteral("normalLayout"));
     }
 
-    void setTitleStrip(QWidget* strip) { _strip = strip; }
+    void setTitleStrip(TitleStrip* strip) { _strip = strip; }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!forwardToStrip(event)) QWidget::mousePressEvent(event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (!forwardToStrip(event)) QWidget::mouseDoubleClickEvent(event);
-    }
-
     void paintEvent(QPaintEvent* event) override {
         if (_background == nullptr) return;
         const QImage& cover = _background->cover();
@@ -76,21 +71,33 @@ protected:
         QPainter painter(this);
         painter.drawImage(event->rect(), cover, event->rect());
     }
-
-private:
-    bool forwardToStrip(QMouseEvent* event) {
-        const QPoint at = event->position().toPoint();
-        if (_strip == nullptr || !_strip->geometry().contains(at)) return false;
-        QMouseEvent mapped(event->type(), event->position() - QPointF(_strip->pos()),
-                           event->scenePosition(), event->globalPosition(), event->button(),
-                           event->buttons(), event->modifiers(), event->pointingDevice());
-        QCoreApplication::sendEvent(_strip, &mapped);
-        event->setAccepted(mapped.isAccepted());
-        return true;
+    void mousePressEvent(QMouseEvent* event) override {
+        _toStrip = _strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
+                   _strip->handle(event);
+        if (_toStrip) return event->accept();
+        QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (_toStrip && _strip->handle(event)) return event->accept();
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool toStrip = std::exchange(_toStrip, false);
+        if (toStrip && _strip->handle(event)) return event->accept();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (_strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
+            _strip->handle(event)) {
+            return event->accept();
+        }
+        QWidget::mouseDoubleClickEvent(event);
     }
 
+private:
     BackgroundImages* _background;
-    QWidget* _strip = nullptr;
+    TitleStrip* _strip = nullptr;
+    bool _toStrip = false;
 };
 
 // An invisible tap area.

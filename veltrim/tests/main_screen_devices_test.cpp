@@ -193,9 +193,9 @@ TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {
     EXPECT_NE(inPanel.rgb(), tintOnly.rgb());
 }
 
-// The title strip lies under the device area and the profiles menu: a press there that nothing
+// The title strip lies under the device area and the profiles menu: a drag there that nothing
 // above takes moves the window, a double click maximises; the panels take their own presses.
-TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesThePress) {
+TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesTheDrag) {
     static std::vector<std::string> calls;
     calls.clear();
     static const VeltrimWindowOperations fake = {
@@ -224,12 +224,16 @@ TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesThePre
         ASSERT_NE(target, nullptr) << c.name;
         const QPoint local = target->mapFrom(screen.get(), c.at);
         if (c.doubleClick) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, local);
             QTest::mouseDClick(target, Qt::LeftButton, {}, local);
-            // The presses that come with the double click (as many as the toolkit sends) move.
-            std::erase(calls, "move");
         } else {
+            // A drag, handed from the widget under the pointer to what takes it.
             QTest::mousePress(target, Qt::LeftButton, {}, local);
-            QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+            const QPointF to = QPointF(local) + QPointF(40, 20);
+            QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, to.toPoint());
         }
         EXPECT_EQ(calls, c.calls) << c.name;
     }

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTest>
 #include <cmath>
 #include <numeric>
@@ -216,10 +218,20 @@ TEST(WindowButtonsTest, TheKitColoursAndActions) {
                             WindowButton::Kind::close}) {
         QTest::mouseClick(buttons.button(kind), Qt::LeftButton);
     }
+    // On the strip a click does nothing, a drag past the drag distance moves, a double click
+    // maximises.
     TitleStrip strip;
     strip.resize(400, 32);
+    strip.show();
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(100, 10));
     QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(100, 10));
-    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(100, 10));
+    for (const int x : {101, 100 + QGuiApplication::styleHints()->startDragDistance()}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), strip.mapToGlobal(QPointF(x, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&strip, &move);
+        EXPECT_EQ(calls.size(), x == 101 ? 3u : 4u) << "moved by " << x - 100;
+    }
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(130, 10));
     QTest::mouseDClick(&strip, Qt::LeftButton, {}, QPoint(100, 10));
     WindowFrame::setOperationsForTesting(nullptr);
     EXPECT_EQ(calls,
