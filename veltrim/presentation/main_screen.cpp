@@ -511,9 +511,13 @@ void MainScreen::_layout() {
 void MainScreen::_stackLayers() {
     // From the bottom layer up, whatever was created when. A widget's place among its siblings is
     // its place in the parent's child list; raising costs a repaint, so only when out of order.
-    QWidget* const layers[] = {_titleStrip,    _windowButtons, _deviceArea,
+    // The window buttons belong with the title strip, under the device area, but the pointer
+    // passes through the empty parts of a device page and nothing of one lies in that corner: a
+    // widget gets no pointer through a sibling above it, so the buttons go just above the area.
+    // (The strip's own presses fall through to the normal layout, which hands them on.)
+    QWidget* const layers[] = {_titleStrip,      _deviceArea,   _windowButtons,
                                _peripheralsMenu, _profilesMenu, _refreshControl,
-                               _setToDefault,  _backgroundTap, _versionLabel};
+                               _setToDefault,    _backgroundTap, _versionLabel};
     const QObjectList& children = _content->children();
     auto place = children.cbegin();
     bool inOrder = true;

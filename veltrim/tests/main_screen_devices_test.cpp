@@ -194,8 +194,9 @@ TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {
 }
 
 // The title strip lies under the device area and the profiles menu: a drag there that nothing
-// above takes moves the window, a double click maximises; the panels take their own presses.
-TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesTheDrag) {
+// above takes moves the window, a double click maximises; the panels take their own presses. The
+// window buttons in the device area's top corner take clicks, as the real window delivers them.
+TEST_F(DevicesScreenTest, TheWindowChromeTakesWhatNothingAboveTakes) {
     static std::vector<std::string> calls;
     calls.clear();
     static const VeltrimWindowOperations fake = {
@@ -205,35 +206,51 @@ TEST_F(DevicesScreenTest, TheStripAreaMovesTheWindowWhereNothingAboveTakesTheDra
     };
     WindowFrame::setOperationsForTesting(&fake);
     const QPoint profilesPanel(profilesMenu()->geometry().center().x(), 4);
+    auto buttonAt = [&](WindowButton::Kind kind) {
+        WindowButton* button = screen->windowButtons()->button(kind);
+        return button->mapTo(screen.get(), button->rect().center());
+    };
+    enum class Gesture { click, drag, doubleClick };
     struct Case {
         const char* name;
         QPoint at;
-        bool doubleClick;
+        Gesture gesture;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"strip over the device area", {900, 10}, false, {"move"}},
-        {"double click there", {900, 10}, true, {"maximize"}},
-        {"strip left of the device area", {150, 20}, false, {"move"}},
-        {"device area below the strip", {900, 200}, false, {}},
-        {"profiles panel over the strip", profilesPanel, false, {}},
+        {"drag on the strip over the device area", {900, 10}, Gesture::drag, {"move"}},
+        {"click there", {900, 10}, Gesture::click, {}},
+        {"double click there", {900, 10}, Gesture::doubleClick, {"maximize"}},
+        {"drag on the strip left of the device area", {150, 20}, Gesture::drag, {"move"}},
+        {"drag on the device area below the strip", {900, 200}, Gesture::drag, {}},
+        {"drag on the profiles panel over the strip", profilesPanel, Gesture::drag, {}},
+        {"minimise", buttonAt(WindowButton::Kind::minimize), Gesture::click, {"minimize"}},
+        {"maximise", buttonAt(WindowButton::Kind::maximize), Gesture::click, {"maximize"}},
+        {"close", buttonAt(WindowButton::Kind::close), Gesture::click, {"close"}},
     };
     for (const Case& c : cases) {
         calls.clear();
+        // Delivered to the widget the window would pick, then handed on as the toolkit does.
         QWidget* target = screen->childAt(c.at);
         ASSERT_NE(target, nullptr) << c.name;
         const QPoint local = target->mapFrom(screen.get(), c.at);
-        if (c.doubleClick) {
-            QTest::mouseClick(target, Qt::LeftButton, {}, local);
-            QTest::mouseDClick(target, Qt::LeftButton, {}, local);
-        } else {
-            // A drag, handed from the widget under the pointer to what takes it.
-            QTest::mousePress(target, Qt::LeftButton, {}, local);
-            const QPointF to = QPointF(local) + QPointF(40, 20);
-            QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QTest::mouseRelease(target, Qt::LeftButton, {}, to.toPoint());
+        switch (c.gesture) {
+            case Gesture::click:
+                QTest::mouseClick(target, Qt::LeftButton, {}, local);
+                break;
+            case Gesture::doubleClick:
+                QTest::mouseClick(target, Qt::LeftButton, {}, local);
+                QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+                break;
+            case Gesture::drag: {
+                QTest::mousePress(target, Qt::LeftButton, {}, local);
+                const QPointF to = QPointF(local) + QPointF(40, 20);
+                QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &move);
+                QTest::mouseRelease(target, Qt::LeftButton, {}, to.toPoint());
+                break;
+            }
         }
         EXPECT_EQ(calls, c.calls) << c.name;
     }
