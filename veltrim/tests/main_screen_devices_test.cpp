@@ -72,6 +72,18 @@ void settle() {
     QTest::qWait(20);
 }
 
+// Reloads the profiles and waits for the reload's notification and the rebuild it asks for,
+// however busy the machine.
+void reloadProfiles() {
+    bool notified = false;
+    const auto token = state().addListener([&] { notified = true; });
+    state().reload(true).detach();
+    const bool done = QTest::qWaitFor([&] { return notified; }, 5000);
+    state().removeListener(token);
+    ASSERT_TRUE(done) << "the reload never notified";
+    settle();
+}
+
 // Replaces the stored profiles and reloads them; the default profile (locked, id 0) stays in front.
 void storeProfiles(const std::vector<StoredProfile>& profiles) {
     for (const auto& profile : storedProfiles()) {
@@ -88,8 +100,7 @@ void storeProfiles(const std::vector<StoredProfile>& profiles) {
         json["is_locked"] = stored.locked;
         ASSERT_TRUE(client()->profile("save", stored.id, json.dump()).success());
     }
-    state().reload(true).detach();
-    settle();
+    reloadProfiles();
 }
 
 class DevicesScreenTest : public ::testing::Test {
@@ -391,8 +402,7 @@ TEST_F(DevicesScreenTest, AChipShowsItsBadgeOnHoverAndAClickAppliesAndSelectsIt)
         Json json = Json::parse(state().profiles()->at(2)->toString());
         json["peripherals"][0]["configuration"]["pr"] = 500;
         client()->profile("save", 6, json.dump());
-        state().reload(true).detach();
-        settle();
+        reloadProfiles();
     }
     ProfileChip* chip = profilesMenu()->chips().at(1);
     ASSERT_EQ(chip->profile()->id(), 6);
@@ -461,7 +471,7 @@ TEST_F(DevicesScreenTest, TheProfilesMenuIsReplacedExactlyWhenTheListTextChanges
         bool replaced;
     };
     const Case cases[] = {
-        {"read again, same text", [] { state().reload(true).detach(); }, false},
+        {"read again, same text", [] { reloadProfiles(); }, false},
         {"selection moved", [] { state().setSelectedProfile(state().profiles()->at(2)); }, false},
         {"an entry swapped for one that reads the same",
          [&] { setFirstEntry(firstEntry().second->toJson()); }, false},
@@ -485,7 +495,7 @@ TEST_F(DevicesScreenTest, TheProfilesMenuIsReplacedExactlyWhenTheListTextChanges
              Json json = Json::parse(state().profiles()->at(2)->toString());
              json["name"] = "Renamed";
              client()->profile("save", 6, json.dump());
-             state().reload(true).detach();
+             reloadProfiles();
          },
          true},
     };
@@ -560,7 +570,9 @@ TEST_F(DevicesScreenTest, SavingANewProfileStoresTheTickedDevicesAndClosesThePop
     storeProfiles({{5, 1}});
     ProfileEditor* editor = openEditor(*screen, nullptr);
     ASSERT_NE(editor, nullptr);
-    // Untick the keyboard, raise the priority, type a name, Enter saves.
+    // The name takes the keyboard as the editor opens. Untick the keyboard, raise the priority,
+    // type a name, Enter saves.
+    EXPECT_EQ(QApplication::focusWidget(), editor->nameField()->lineEdit());
     QTest::mouseClick(editor->rows().at(1), Qt::LeftButton);
     QTest::mouseClick(editor->priorityPicker()->upArrow(), Qt::LeftButton);
     editor->nameField()->lineEdit()->setFocus();
