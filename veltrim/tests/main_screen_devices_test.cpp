@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -270,7 +271,7 @@ TEST_F(DevicesScreenTest, TheWindowChromeTakesWhatNothingAboveTakes) {
 
 TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
     const auto rowsBefore = peripheralsMenu()->rows();
-    PeripheralsMenu* menuBefore = peripheralsMenu();
+    QPointer<PeripheralsMenu> menuBefore = peripheralsMenu();
     hover(rowsBefore[1], QPoint(20, 20));
     ASSERT_TRUE(rowsBefore[1]->isHovered());
     hover(rowsBefore[2], QPoint(20, 20));
@@ -279,7 +280,7 @@ TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
     QTest::mouseClick(rowsBefore[1], Qt::LeftButton);
     settle();
 
-    EXPECT_EQ(peripheralsMenu(), menuBefore) << "same list, same menu";
+    EXPECT_FALSE(menuBefore.isNull()) << "same list, same menu";
     const auto& rows = peripheralsMenu()->rows();
     EXPECT_EQ(state().selectedPeripheral(), state().peripherals()->at(1));
     EXPECT_EQ(peripheralsMenu()->rowKeys(),
@@ -500,14 +501,15 @@ TEST_F(DevicesScreenTest, TheProfilesMenuIsReplacedExactlyWhenTheListTextChanges
          true},
     };
     for (const Case& c : cases) {
-        ProfilesMenu* before = profilesMenu();
+        // Guarded: a new menu may well take the old one's address.
+        QPointer<ProfilesMenu> before = profilesMenu();
         ASSERT_NE(before, nullptr);
         ProfileChip* chip = before->chips().at(0);
         hover(chip, ProfileChip::boxRect().center());
         c.change();
         settle();
         ASSERT_NE(profilesMenu(), nullptr) << c.name;
-        EXPECT_EQ(profilesMenu() != before, c.replaced) << c.name;
+        EXPECT_EQ(before.isNull(), c.replaced) << c.name;
         EXPECT_TRUE(profilesMenu()->identityKey() == listTextForm(state().profiles().get()))
             << c.name;
         EXPECT_EQ(profilesMenu()->chips().at(0)->isHovered(), !c.replaced) << c.name;
