@@ -225,6 +225,8 @@ const QImage& BackgroundImages::cover() {
                                           Qt::SmoothTransformation);
     _cover = scaled.copy((scaled.width() - size.width()) / 2,
                          (scaled.height() - size.height()) / 2, size.width(), size.height());
+    // Grained at the size shown, which no scaling averages away afterwards.
+    addGrain(_cover);
     return _cover;
 }
 

@@ -159,6 +159,41 @@ private:
     QWidget* _surface;
 };
 
+TEST(GrainTest, FaintCentredTheSameForEveryChannelAndRepeatable) {
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgb(0x20, 0x24, 0x28));
+    QImage again = image;
+    addGrain(image);
+    addGrain(again);
+    EXPECT_EQ(image, again) << "the same grain every time";
+
+    double sum = 0, squares = 0;
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int delta = qRed(pixel) - 0x20;
+            ASSERT_EQ(qGreen(pixel) - 0x24, delta) << "grey grain, no tint";
+            ASSERT_EQ(qBlue(pixel) - 0x28, delta);
+            ASSERT_EQ(qAlpha(pixel), 255);
+            sum += delta;
+            squares += delta * delta;
+            largest = std::max(largest, std::abs(delta));
+        }
+    }
+    const double count = image.width() * image.height();
+    const double mean = sum / count;
+    EXPECT_NEAR(mean, 0.0, 0.05) << "no brighter or darker on average";
+    EXPECT_NEAR(std::sqrt(squares / count - mean * mean), 1.4, 0.15);
+    EXPECT_LE(largest, 4);
+
+    // Kept within range at the ends of the scale.
+    QImage black(50, 50, QImage::Format_ARGB32_Premultiplied);
+    black.fill(qRgb(0, 0, 0));
+    addGrain(black);
+    for (int x = 0; x < 50; ++x) EXPECT_LE(qRed(black.pixel(x, 10)), 4);
+}
+
 TEST(BlurContainerTest, TintsWhatLiesBehindAndClipsToItsCorners) {
     QWidget surface;
     surface.resize(300, 200);
