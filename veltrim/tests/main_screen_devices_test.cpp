@@ -572,9 +572,7 @@ TEST_F(DevicesScreenTest, SavingANewProfileStoresTheTickedDevicesAndClosesThePop
     storeProfiles({{5, 1}});
     ProfileEditor* editor = openEditor(*screen, nullptr);
     ASSERT_NE(editor, nullptr);
-    // The name takes the keyboard as the editor opens. Untick the keyboard, raise the priority,
-    // type a name, Enter saves.
-    EXPECT_EQ(QApplication::focusWidget(), editor->nameField()->lineEdit());
+    // Untick the keyboard, raise the priority, type a name, Enter saves.
     QTest::mouseClick(editor->rows().at(1), Qt::LeftButton);
     QTest::mouseClick(editor->priorityPicker()->upArrow(), Qt::LeftButton);
     editor->nameField()->lineEdit()->setFocus();

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <utility>
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
@@ -398,12 +397,6 @@ std::shared_ptr<orrisk::Profile> ProfileEditor::profileToSave() const {
     }
     return std::make_shared<orrisk::Profile>(_profile->id(), name, _priority, false,
                                              std::move(kept));
-}
-
-void ProfileEditor::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (std::exchange(_shown, true)) return;
-    _nameField->lineEdit()->setFocus(Qt::PopupFocusReason);
 }
 
 void ProfileEditor::save() {

@@ -110,10 +110,6 @@ public:
 
     static constexpr int kWidth = 256;
 
-protected:
-    // The first time it shows, the name takes the keyboard: one can type it straight away.
-    void showEvent(QShowEvent* event) override;
-
 private:
     void _setStateListener();
     void closePopup();
@@ -124,7 +120,6 @@ private:
     std::int64_t _priority = 0;
     std::vector<std::pair<std::shared_ptr<orrisk::Peripheral>, bool>> _selectedPeripherals;
 
-    bool _shown = false;
     ui::VTTextField* _nameField = nullptr;
     PriorityPicker* _picker = nullptr;
     std::vector<PeripheralRow*> _rows;
