@@ -19,6 +19,7 @@
 #include "presentation/peripherals_menu.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
+#include "presentation/shared/focus_ring.h"
 #include "presentation/shared/gaussian_blur.h"
 #include "presentation/shared/icons.h"
 #include "presentation/shared/save_button.h"
@@ -152,7 +153,7 @@ protected:
         if (_spinner->isVisible()) return;
         QPainter painter(this);
         paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
-        if (hasFocus()) {
+        if (_focusRing.visible(this)) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -178,13 +179,20 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
+    void focusInEvent(QFocusEvent* event) override {
+        _focusRing.focusIn(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        _focusRing.focusOut(event);
+        update();
+    }
 
 private:
     std::function<void()> _onTap;
     Spinner* _spinner;
     bool _pressed = false;
+    FocusRing _focusRing;
 };
 
 // ---- BackgroundImages ------------------------------------------------------------------------
@@ -221,10 +229,10 @@ const QImage& BackgroundImages::cover() {
         return _cover;
     }
     // Scaled to cover, then the middle cut out.
-    const QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
-    _cover = scaled.copy((scaled.width() - size.width()) / 2,
-                         (scaled.height() - size.height()) / 2, size.width(), size.height());
+    const QImage scaled =
+        original.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    _cover = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                         size.width(), size.height());
     // Grained at the size shown, which no scaling averages away afterwards.
     addGrain(_cover);
     return _cover;
@@ -517,8 +525,8 @@ void MainScreen::_stackLayers() {
     // passes through the empty parts of a device page and nothing of one lies in that corner: a
     // widget gets no pointer through a sibling above it, so the buttons go just above the area.
     // (The strip's own presses fall through to the normal layout, which hands them on.)
-    QWidget* const layers[] = {_titleStrip,      _deviceArea,   _windowButtons,
-                               _peripheralsMenu, _profilesMenu, _refreshControl,
+    QWidget* const layers[] = {_titleStrip,      _deviceArea,    _windowButtons,
+                               _peripheralsMenu, _profilesMenu,  _refreshControl,
                                _setToDefault,    _backgroundTap, _versionLabel};
     const QObjectList& children = _content->children();
     auto place = children.cbegin();

@@ -34,6 +34,40 @@ void hover(QWidget& widget, bool inside) {
     }
 }
 
+// A focus ring only for focus that came from the keyboard: the window handing the focus to its
+// first control when activated shows none, and gives back the ring a control had.
+TEST(FocusRingTest, ShownForKeyboardFocusOnly) {
+    QWidget window;
+    auto* first = new Button(QStringLiteral("First"), [] {}, true, &window);
+    auto* second = new Button(QStringLiteral("Second"), [] {}, true, &window);
+    second->move(0, 60);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage plain = first->grab().toImage();
+    auto ringShown = [&] {
+        EXPECT_TRUE(first->hasFocus());
+        return first->grab().toImage() != plain;
+    };
+
+    const std::pair<Qt::FocusReason, bool> steps[] = {
+        {Qt::ActiveWindowFocusReason, false}, {Qt::MouseFocusReason, false},
+        {Qt::TabFocusReason, true},           {Qt::OtherFocusReason, false},
+        {Qt::BacktabFocusReason, true},
+    };
+    for (const auto& [reason, shown] : steps) {
+        second->setFocus(Qt::OtherFocusReason);
+        first->setFocus(reason);
+        EXPECT_EQ(ringShown(), shown) << "focus reason " << reason;
+    }
+    // Away with the window and back: the ring it had.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(first, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(first, &in);
+    EXPECT_TRUE(ringShown());
+}
+
 TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     int taps = 0;
     SaveButton button(QStringLiteral("Set to default"), [&] { ++taps; });
