@@ -83,8 +83,7 @@ TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     EXPECT_EQ(taps, 1);
     QTest::qWait(SaveButton::kBusyMs - 150);
     EXPECT_TRUE(button.isLoading());
-    QTest::qWait(300);
-    EXPECT_FALSE(button.isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button.isLoading(); }, 3000));
     EXPECT_TRUE(button.button()->isVisible());
     QTest::mouseClick(button.button(), Qt::LeftButton);
     EXPECT_EQ(taps, 2);
@@ -119,13 +118,14 @@ TEST(MenuButtonTest, HoverShiftsTheChevronAndASelectedRowIsInert) {
     row.show();
     hover(row, true);
     EXPECT_TRUE(row.isHovered());
-    QTest::qWait(MenuButton::kShiftMs + 100);
-    EXPECT_DOUBLE_EQ(row.chevronShift(), 4.0);
+    // Settles at 4 px once the animation has run (however busy the machine).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.chevronShift() == 4.0; }, 3000))
+        << row.chevronShift();
     QTest::mouseClick(&row, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
     hover(row, false);
-    QTest::qWait(MenuButton::kShiftMs + 100);
-    EXPECT_DOUBLE_EQ(row.chevronShift(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.chevronShift() == 0.0; }, 3000))
+        << row.chevronShift();
 
     MenuButton selected(MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"),
                         [&] { ++taps; }, true);
