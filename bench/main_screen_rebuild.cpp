@@ -4,8 +4,15 @@
 //
 // Without --devices the library's 3 demo devices are used; with it, a device set of N devices
 // (mice, keyboards and headsets in turn) is written to a temporary file. M stored profiles (8 by
-// default, the locked default among them) each cover three of the devices. Each iteration moves
-// the peripheral selection (which replaces two menu rows and refreshes every chip) and rebuilds.
+// default, the locked default among them) each cover three of the devices.
+//
+// Each iteration changes the state with the clock stopped and notifies; the clock then runs over
+// what the notification posted: the deferred rebuild, the relayouts it asks for and the deletion of
+// the widgets it replaced (not the painting). The notifications:
+//   SelectPeripheral  the peripheral selection moves: two menu rows replaced, every chip refreshed;
+//   ProfileTouched    a profile gets a new configuration object that reads the same: the profile
+//                     list must be read again, and the menus stay;
+//   ProfileChanged    a profile's configuration changes: the profiles menu is built afresh.
 // Runs from the build's runtime layout (it looks for data/resources/corvane_lib beside itself).
 #include <benchmark/benchmark.h>
 
@@ -21,6 +28,8 @@
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
 #include "presentation/main_screen.h"
+#include "presentation/peripherals_menu.h"
+#include "presentation/profiles_menu.h"
 #include "qt_scheduler.h"
 #include "startup.h"
 #include "utils/async/scheduler.h"
@@ -32,21 +41,97 @@ int profileCount = 8;
 
 std::unique_ptr<veltrim::MainScreen> screen;
 
-void BM_MainScreenRebuild(benchmark::State& state) {
-    veltrim::AppState& appState = veltrim::AppState::instance();
-    const auto& peripherals = *appState.peripherals();
-    std::size_t next = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        appState.setSelectedPeripheral(*peripherals[next]);
-        next = (next + 1) % 2;
-        state.ResumeTiming();
-        screen->rebuild();
-    }
-    state.counters["devices"] = static_cast<double>(peripherals.size());
+// What a notification leaves to the event loop, up to the painting.
+// Not inlined, so that a profiler can single it out.
+Q_NEVER_INLINE void runPostedRebuild() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The painting and anything else pending, off the clock.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void addCounters(benchmark::State& state) {
+    const veltrim::AppState& appState = veltrim::AppState::instance();
+    state.counters["devices"] = static_cast<double>(appState.peripherals()->size());
     state.counters["profiles"] = static_cast<double>(appState.profiles()->size());
 }
-BENCHMARK(BM_MainScreenRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectPeripheral(benchmark::State& state) {
+    veltrim::AppState& appState = veltrim::AppState::instance();
+    const auto& peripherals = *appState.peripherals();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The first two rows in turn.
+        appState.setSelectedPeripheral(*peripherals[appState.selectedPeripheralIndex() == 1 ? 0 : 1]);
+        const QString before = screen->peripheralsMenu()->rowKeys()[1];
+        state.ResumeTiming();
+        runPostedRebuild();
+        state.PauseTiming();
+        if (screen->peripheralsMenu()->rowKeys()[1] == before) {
+            state.SkipWithError("the notification did not rebuild the screen");
+            break;
+        }
+        settle();
+        state.ResumeTiming();
+    }
+    addCounters(state);
+}
+BENCHMARK(BM_SelectPeripheral)->Unit(benchmark::kMicrosecond);
+
+// The configuration of the last profile's first entry (never the locked default), as a new object
+// each time; with `changed`, with another polling rate, lighting speed or microphone volume.
+void touchProfile(bool changed) {
+    const auto& profile = veltrim::AppState::instance().profiles()->back();
+    const auto& [peripheral, configuration] = profile->peripherals().entries().front();
+    nlohmann::ordered_json json = configuration->toJson();
+    if (changed) {
+        auto toggle = [](nlohmann::ordered_json& value, int a, int b) { value = value == a ? b : a; };
+        if (json.contains("pr")) {
+            toggle(json["pr"], 500, 1000);
+        } else if (json.contains("rgb")) {
+            toggle(json["rgb"]["speed"], 1, 3);
+        } else {
+            toggle(json["mic"]["volume"], 20, 30);
+        }
+    }
+    profile->peripherals().set(peripheral,
+                               orrisk::Configuration::fromJson(json, peripheral->type()));
+    veltrim::AppState::instance().notifyListeners();
+}
+
+void profileBenchmark(benchmark::State& state, bool changed) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchProfile(changed);
+        const veltrim::ProfilesMenu* before = screen->profilesMenu();
+        state.ResumeTiming();
+        runPostedRebuild();
+        state.PauseTiming();
+        if ((screen->profilesMenu() != before) != changed) {
+            state.SkipWithError(changed ? "the profiles menu was kept"
+                                        : "the profiles menu was replaced");
+            break;
+        }
+        settle();
+        state.ResumeTiming();
+    }
+    addCounters(state);
+}
+
+void BM_ProfileTouched(benchmark::State& state) {
+    profileBenchmark(state, false);
+}
+BENCHMARK(BM_ProfileTouched)->Unit(benchmark::kMicrosecond);
+
+void BM_ProfileChanged(benchmark::State& state) {
+    profileBenchmark(state, true);
+}
+BENCHMARK(BM_ProfileChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -61,8 +61,12 @@ protected:
                          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
             config.close();
         }
+        // Relative to the working directory below: the platform's arguments are separated by
+        // colons, so a Windows path ("C:/...") cannot be given.
+        const QString workingDirectory = QDir::tempPath();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                           QStringLiteral("offscreen:configfile=") + screens);
+                           QStringLiteral("offscreen:configfile=") +
+                               QDir(workingDirectory).relativeFilePath(screens));
         const QString logPath = _dir.filePath(QStringLiteral("fake_app.log"));
         QFile::remove(logPath);
         environment.insert(QStringLiteral("VELTRIM_FAKE_APP_LOG"), logPath);
@@ -70,7 +74,7 @@ protected:
         process.setProcessEnvironment(environment);
         // Another working directory than the executable's: the module is found from the
         // executable, never from the current directory.
-        process.setWorkingDirectory(QDir::tempPath());
+        process.setWorkingDirectory(workingDirectory);
         process.start(_exe, arguments);
 
         RunResult result;

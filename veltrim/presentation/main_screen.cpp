@@ -9,7 +9,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "fonts.h"
 #include "palette.h"
@@ -17,6 +19,7 @@
 #include "presentation/peripherals_menu.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
+#include "presentation/shared/focus_ring.h"
 #include "presentation/shared/gaussian_blur.h"
 #include "presentation/shared/icons.h"
 #include "presentation/shared/save_button.h"
@@ -48,13 +51,18 @@ QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* p
     return label;
 }
 
-// The normal layout's bottom layer: the background image over the whole window.
+// The normal layout's bottom layer: the background image over the whole window. Presses that
+// nothing above took (an empty stretch of the device page, say) fall through to it, as they
+// would to the title strip beneath: inside the strip's area, the strip handles them and what
+// follows them.
 class NormalLayout : public QWidget {
 public:
     NormalLayout(BackgroundImages* background, QWidget* parent)
         : QWidget(parent), _background(background) {
         setObjectName(QStringLiteral("normalLayout"));
     }
+
+    void setTitleStrip(TitleStrip* strip) { _strip = strip; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -64,9 +72,33 @@ protected:
         QPainter painter(this);
         painter.drawImage(event->rect(), cover, event->rect());
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        _toStrip = _strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
+                   _strip->handle(event);
+        if (_toStrip) return event->accept();
+        QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (_toStrip && _strip->handle(event)) return event->accept();
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool toStrip = std::exchange(_toStrip, false);
+        if (toStrip && _strip->handle(event)) return event->accept();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (_strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
+            _strip->handle(event)) {
+            return event->accept();
+        }
+        QWidget::mouseDoubleClickEvent(event);
+    }
 
 private:
     BackgroundImages* _background;
+    TitleStrip* _strip = nullptr;
+    bool _toStrip = false;
 };
 
 // An invisible tap area.
@@ -121,7 +153,7 @@ protected:
         if (_spinner->isVisible()) return;
         QPainter painter(this);
         paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
-        if (hasFocus()) {
+        if (_focusRing.visible(this)) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -147,13 +179,20 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
+    void focusInEvent(QFocusEvent* event) override {
+        _focusRing.focusIn(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        _focusRing.focusOut(event);
+        update();
+    }
 
 private:
     std::function<void()> _onTap;
     Spinner* _spinner;
     bool _pressed = false;
+    FocusRing _focusRing;
 };
 
 // ---- BackgroundImages ------------------------------------------------------------------------
@@ -190,10 +229,12 @@ const QImage& BackgroundImages::cover() {
         return _cover;
     }
     // Scaled to cover, then the middle cut out.
-    const QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
-    _cover = scaled.copy((scaled.width() - size.width()) / 2,
-                         (scaled.height() - size.height()) / 2, size.width(), size.height());
+    const QImage scaled =
+        original.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    _cover = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                         size.width(), size.height());
+    // Grained at the size shown, which no scaling averages away afterwards.
+    addGrain(_cover);
     return _cover;
 }
 
@@ -231,10 +272,13 @@ void MainScreen::_setStateListener() {
     // listener list touched by what a rebuild does.
     if (_rebuildRequested) return;
     _rebuildRequested = true;
-    QTimer::singleShot(0, this, [this] {
-        _rebuildRequested = false;
-        rebuild();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _rebuildRequested = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainScreen::rebuild() {
@@ -358,9 +402,11 @@ void MainScreen::_buildDevices() {
     // The layers from the bottom up; the menus come with the first update.
     _background = std::make_unique<BackgroundImages>(this);
     _background->setIndex(_backgroundIndex);
-    _content = new NormalLayout(_background.get(), this);
+    auto* normalLayout = new NormalLayout(_background.get(), this);
+    _content = normalLayout;
 
     _titleStrip = new TitleStrip(_content);
+    normalLayout->setTitleStrip(_titleStrip);
     _windowButtons = new WindowButtons(_content);
     _deviceArea = new DeviceArea(_content);
     _refreshControl = new RefreshControl([this] { _delayedForceRefresh(); }, _content);
@@ -380,11 +426,13 @@ void MainScreen::_updateDevices() {
     const auto selectedPeripheral = state.selectedPeripheral();
     _deviceArea->showPeripheral(selectedPeripheral);
 
-    // The peripherals menu, built afresh when the list's text changes.
-    const QString peripheralsKey = listTextForm(state.peripherals().get());
-    if (_peripheralsMenu == nullptr || _peripheralsMenu->identityKey() != peripheralsKey) {
+    // The peripherals menu, built afresh when the list's text changes. A menu in place was built
+    // from the text read last, so it goes exactly when the text read now differs.
+    const bool peripheralsChanged = _peripheralsText.update(state.peripherals().get());
+    if (_peripheralsMenu == nullptr || peripheralsChanged) {
         delete _peripheralsMenu;
-        _peripheralsMenu = new PeripheralsMenu(peripheralsKey, _background.get(), _content);
+        _peripheralsMenu = new PeripheralsMenu(QString::fromStdString(_peripheralsText.text()),
+                                               _background.get(), _content);
         _peripheralsMenu->show();
     } else {
         _peripheralsMenu->rebuild();
@@ -392,10 +440,11 @@ void MainScreen::_updateDevices() {
 
     // The profiles menu, only with several profiles; built afresh when the list's text changes.
     if (state.singleProfile() == false) {
-        const QString profilesKey = listTextForm(state.profiles().get());
-        if (_profilesMenu == nullptr || _profilesMenu->identityKey() != profilesKey) {
+        const bool profilesChanged = _profilesText.update(state.profiles().get());
+        if (_profilesMenu == nullptr || profilesChanged) {
             delete _profilesMenu;
-            _profilesMenu = new ProfilesMenu(profilesKey, _background.get(), _content);
+            _profilesMenu = new ProfilesMenu(QString::fromStdString(_profilesText.text()),
+                                             _background.get(), _content);
             _profilesMenu->show();
         } else {
             _profilesMenu->rebuild();
@@ -443,39 +492,56 @@ void MainScreen::_layout() {
     }
     if (_view != View::devices) return;
 
-    // From the bottom layer up; raise() keeps the stacking whatever was created when.
     const int strip = WindowFrame::titleBarHeight();
     _titleStrip->setGeometry(0, 0, std::max(0, w - _windowButtons->width()), strip);
-    _titleStrip->raise();
     _windowButtons->move(w - _windowButtons->width(), 0);
-    _windowButtons->raise();
-
     _deviceArea->setGeometry(kMenuWidth, 0, std::max(0, w - kMenuWidth), h);
-    _deviceArea->raise();
     if (_peripheralsMenu) {
         _peripheralsMenu->adjustSize();
         _peripheralsMenu->move(0, (h - _peripheralsMenu->height()) / 2);
-        _peripheralsMenu->raise();
     }
     if (_profilesMenu) {
         _profilesMenu->setMaximumPanelWidth(std::max(0, w - 2 * kProfilesMargin));
         _profilesMenu->move((w - _profilesMenu->width()) / 2, 0);
-        _profilesMenu->raise();
     }
     _refreshControl->move(kRefreshInset, kRefreshInset);
-    _refreshControl->raise();
     if (_setToDefault) {
         const int areaWidth = std::max(0, w - kMenuWidth);
         _setToDefault->move(kMenuWidth + (areaWidth - _setToDefault->width()) / 2,
                             h - kSetToDefaultLift - _setToDefault->height());
-        _setToDefault->raise();
     }
     _backgroundTap->setGeometry(w - kCornerTap, h - kCornerTap, kCornerTap, kCornerTap);
-    _backgroundTap->raise();
     if (_versionLabel) {
         _versionLabel->adjustSize();
         _versionLabel->move(kVersionInset, h - kVersionInset - _versionLabel->height());
-        _versionLabel->raise();
+    }
+    _stackLayers();
+}
+
+void MainScreen::_stackLayers() {
+    // From the bottom layer up, whatever was created when. A widget's place among its siblings is
+    // its place in the parent's child list; raising costs a repaint, so only when out of order.
+    // The window buttons belong with the title strip, under the device area, but the pointer
+    // passes through the empty parts of a device page and nothing of one lies in that corner: a
+    // widget gets no pointer through a sibling above it, so the buttons go just above the area.
+    // (The strip's own presses fall through to the normal layout, which hands them on.)
+    QWidget* const layers[] = {_titleStrip,      _deviceArea,    _windowButtons,
+                               _peripheralsMenu, _profilesMenu,  _refreshControl,
+                               _setToDefault,    _backgroundTap, _versionLabel};
+    const QObjectList& children = _content->children();
+    auto place = children.cbegin();
+    bool inOrder = true;
+    for (QWidget* layer : layers) {
+        if (layer == nullptr) continue;
+        place = std::find(place, children.cend(), layer);
+        if (place == children.cend()) {
+            inOrder = false;
+            break;
+        }
+    }
+    if (inOrder) return;
+    for (QWidget* layer : layers) {
+        if (layer != nullptr) layer->raise();
     }
 }
 

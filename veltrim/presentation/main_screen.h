@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "application/app_state.h"
+#include "presentation/peripherals_menu.h"
 #include "presentation/shared/blur_container.h"
 
 class QLabel;
@@ -108,6 +109,7 @@ private:
     void _updateDevices();
     void _clearContent();
     void _layout();
+    void _stackLayers();
     void _nextBackground();
 
     std::optional<QString> _errorText;
@@ -130,7 +132,9 @@ private:
     WindowButtons* _windowButtons = nullptr;
     DeviceArea* _deviceArea = nullptr;
     PeripheralsMenu* _peripheralsMenu = nullptr;
+    ListTextForm<orrisk::Peripheral> _peripheralsText;
     ProfilesMenu* _profilesMenu = nullptr;
+    ListTextForm<orrisk::Profile> _profilesText;
     RefreshControl* _refreshControl = nullptr;
     SaveButton* _setToDefault = nullptr;
     std::shared_ptr<orrisk::Peripheral> _setToDefaultFor;

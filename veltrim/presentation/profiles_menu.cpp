@@ -71,6 +71,9 @@ public:
             _capNote->setFont(ui::bodyFont());
             _capNote->setWordWrap(true);
             _capNote->setFixedWidth(kCapWidth);
+            _capNoteHeight = _capNote->heightForWidth(kCapWidth);
+            // Sized before it shows: showing an unsized label measures its wrapped text again.
+            _capNote->resize(kCapWidth, _capNoteHeight);
             QPalette colors = _capNote->palette();
             colors.setColor(QPalette::WindowText, ui::palette::color(ui::palette::kMuted));
             _capNote->setPalette(colors);
@@ -101,14 +104,16 @@ public:
     QLabel* _capNote = nullptr;
 
 private:
-    // The items' boxes (a chip's box, not its widget, which leaves room for the badge).
+    // The items' boxes (a chip's box, not its widget, which leaves room for the badge). Only
+    // when the items or the width they may take changed: their sizes are fixed.
     void relayout() {
         std::vector<std::pair<QWidget*, QSize>> items;
         for (auto* chip : _chips) items.emplace_back(chip, ProfileChip::boxRect().size());
         if (_newProfile) items.emplace_back(_newProfile, _newProfile->size());
-        if (_capNote) {
-            items.emplace_back(_capNote, QSize(kCapWidth, _capNote->heightForWidth(kCapWidth)));
-        }
+        if (_capNote) items.emplace_back(_capNote, QSize(kCapWidth, _capNoteHeight));
+        if (items == _laidOut && _maxWidth == _laidOutWidth) return;
+        _laidOut = items;
+        _laidOutWidth = _maxWidth;
 
         const int available = std::max(0, _maxWidth - 2 * kPadding);
         const QSize title = _title->sizeHint();
@@ -158,8 +163,11 @@ private:
     }
 
     QLabel* _title;
+    int _capNoteHeight = 0;
     int _maxWidth = 100000;
     QSize _size;
+    std::vector<std::pair<QWidget*, QSize>> _laidOut;
+    int _laidOutWidth = -1;
 };
 
 ProfilesMenu::ProfilesMenu(QString identityKey, Backdrop* backdrop, QWidget* parent)

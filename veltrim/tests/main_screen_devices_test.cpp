@@ -8,7 +8,9 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "application/app_state.h"
@@ -71,6 +73,18 @@ void settle() {
     QTest::qWait(20);
 }
 
+// Reloads the profiles and waits for the reload's notification and the rebuild it asks for,
+// however busy the machine.
+void reloadProfiles() {
+    bool notified = false;
+    const auto token = state().addListener([&] { notified = true; });
+    state().reload(true).detach();
+    const bool done = QTest::qWaitFor([&] { return notified; }, 5000);
+    state().removeListener(token);
+    ASSERT_TRUE(done) << "the reload never notified";
+    settle();
+}
+
 // Replaces the stored profiles and reloads them; the default profile (locked, id 0) stays in front.
 void storeProfiles(const std::vector<StoredProfile>& profiles) {
     for (const auto& profile : storedProfiles()) {
@@ -87,8 +101,7 @@ void storeProfiles(const std::vector<StoredProfile>& profiles) {
         json["is_locked"] = stored.locked;
         ASSERT_TRUE(client()->profile("save", stored.id, json.dump()).success());
     }
-    state().reload(true).detach();
-    settle();
+    reloadProfiles();
 }
 
 class DevicesScreenTest : public ::testing::Test {
@@ -192,9 +205,73 @@ TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {
     EXPECT_NE(inPanel.rgb(), tintOnly.rgb());
 }
 
+// The title strip lies under the device area and the profiles menu: a drag there that nothing
+// above takes moves the window, a double click maximises; the panels take their own presses. The
+// window buttons in the device area's top corner take clicks, as the real window delivers them.
+TEST_F(DevicesScreenTest, TheWindowChromeTakesWhatNothingAboveTakes) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    static const VeltrimWindowOperations fake = {
+        [] { calls.push_back("move"); },     [] { calls.push_back("minimize"); },
+        [] { calls.push_back("maximize"); }, [] { calls.push_back("close"); },
+        [] { return false; },                [] { return 32; },
+    };
+    WindowFrame::setOperationsForTesting(&fake);
+    const QPoint profilesPanel(profilesMenu()->geometry().center().x(), 4);
+    auto buttonAt = [&](WindowButton::Kind kind) {
+        WindowButton* button = screen->windowButtons()->button(kind);
+        return button->mapTo(screen.get(), button->rect().center());
+    };
+    enum class Gesture { click, drag, doubleClick };
+    struct Case {
+        const char* name;
+        QPoint at;
+        Gesture gesture;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"drag on the strip over the device area", {900, 10}, Gesture::drag, {"move"}},
+        {"click there", {900, 10}, Gesture::click, {}},
+        {"double click there", {900, 10}, Gesture::doubleClick, {"maximize"}},
+        {"drag on the strip left of the device area", {150, 20}, Gesture::drag, {"move"}},
+        {"drag on the device area below the strip", {900, 200}, Gesture::drag, {}},
+        {"drag on the profiles panel over the strip", profilesPanel, Gesture::drag, {}},
+        {"minimise", buttonAt(WindowButton::Kind::minimize), Gesture::click, {"minimize"}},
+        {"maximise", buttonAt(WindowButton::Kind::maximize), Gesture::click, {"maximize"}},
+        {"close", buttonAt(WindowButton::Kind::close), Gesture::click, {"close"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        // Delivered to the widget the window would pick, then handed on as the toolkit does.
+        QWidget* target = screen->childAt(c.at);
+        ASSERT_NE(target, nullptr) << c.name;
+        const QPoint local = target->mapFrom(screen.get(), c.at);
+        switch (c.gesture) {
+            case Gesture::click:
+                QTest::mouseClick(target, Qt::LeftButton, {}, local);
+                break;
+            case Gesture::doubleClick:
+                QTest::mouseClick(target, Qt::LeftButton, {}, local);
+                QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+                break;
+            case Gesture::drag: {
+                QTest::mousePress(target, Qt::LeftButton, {}, local);
+                const QPointF to = QPointF(local) + QPointF(40, 20);
+                QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &move);
+                QTest::mouseRelease(target, Qt::LeftButton, {}, to.toPoint());
+                break;
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+    WindowFrame::setOperationsForTesting(nullptr);
+}
+
 TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
     const auto rowsBefore = peripheralsMenu()->rows();
-    PeripheralsMenu* menuBefore = peripheralsMenu();
+    QPointer<PeripheralsMenu> menuBefore = peripheralsMenu();
     hover(rowsBefore[1], QPoint(20, 20));
     ASSERT_TRUE(rowsBefore[1]->isHovered());
     hover(rowsBefore[2], QPoint(20, 20));
@@ -203,7 +280,7 @@ TEST_F(DevicesScreenTest, ASelectionClickReplacesOnlyTheRowsWhoseKeyChanged) {
     QTest::mouseClick(rowsBefore[1], Qt::LeftButton);
     settle();
 
-    EXPECT_EQ(peripheralsMenu(), menuBefore) << "same list, same menu";
+    EXPECT_FALSE(menuBefore.isNull()) << "same list, same menu";
     const auto& rows = peripheralsMenu()->rows();
     EXPECT_EQ(state().selectedPeripheral(), state().peripherals()->at(1));
     EXPECT_EQ(peripheralsMenu()->rowKeys(),
@@ -326,8 +403,7 @@ TEST_F(DevicesScreenTest, AChipShowsItsBadgeOnHoverAndAClickAppliesAndSelectsIt)
         Json json = Json::parse(state().profiles()->at(2)->toString());
         json["peripherals"][0]["configuration"]["pr"] = 500;
         client()->profile("save", 6, json.dump());
-        state().reload(true).detach();
-        settle();
+        reloadProfiles();
     }
     ProfileChip* chip = profilesMenu()->chips().at(1);
     ASSERT_EQ(chip->profile()->id(), 6);
@@ -376,6 +452,69 @@ TEST_F(DevicesScreenTest, ChipNamesFollowTheSelectedDevice) {
         settle();
         EXPECT_EQ(profilesMenu()->chips().at(0)->nameColor().rgba(), five) << device;
         EXPECT_EQ(profilesMenu()->chips().at(1)->nameColor().rgba(), six) << device;
+    }
+}
+
+// The profiles menu goes (and its hover states with it) exactly when the list reads differently,
+// whether the list was read again or changed in place; its key is always the list's text.
+TEST_F(DevicesScreenTest, TheProfilesMenuIsReplacedExactlyWhenTheListTextChanges) {
+    storeProfiles({{5, 1, false, {0, 2}}, {6, 2, false, {1}}});
+    auto firstEntry = [] { return state().profiles()->at(1)->peripherals().entries().front(); };
+    auto setFirstEntry = [&](const Json& configuration) {
+        const auto [peripheral, old] = firstEntry();
+        state().profiles()->at(1)->peripherals().set(
+            peripheral, orrisk::Configuration::fromJson(configuration, peripheral->type()));
+        state().notifyListeners();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"read again, same text", [] { reloadProfiles(); }, false},
+        {"selection moved", [] { state().setSelectedProfile(state().profiles()->at(2)); }, false},
+        {"an entry swapped for one that reads the same",
+         [&] { setFirstEntry(firstEntry().second->toJson()); }, false},
+        {"an entry's configuration changed in place",
+         [&] {
+             Json configuration = firstEntry().second->toJson();
+             configuration["pr"] = configuration["pr"] == 500 ? 1000 : 500;
+             setFirstEntry(configuration);
+         },
+         true},
+        {"an entry added in place",
+         [] {
+             const auto& keyboard = state().peripherals()->at(1);
+             state().profiles()->at(1)->peripherals().set(keyboard,
+                                                          keyboard->requireConfiguration());
+             state().notifyListeners();
+         },
+         true},
+        {"read again after the change was stored elsewhere",
+         [] {
+             Json json = Json::parse(state().profiles()->at(2)->toString());
+             json["name"] = "Renamed";
+             client()->profile("save", 6, json.dump());
+             reloadProfiles();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        // Guarded: a new menu may well take the old one's address.
+        QPointer<ProfilesMenu> before = profilesMenu();
+        ASSERT_NE(before, nullptr);
+        ProfileChip* chip = before->chips().at(0);
+        hover(chip, ProfileChip::boxRect().center());
+        c.change();
+        settle();
+        ASSERT_NE(profilesMenu(), nullptr) << c.name;
+        EXPECT_EQ(before.isNull(), c.replaced) << c.name;
+        EXPECT_TRUE(profilesMenu()->identityKey() == listTextForm(state().profiles().get()))
+            << c.name;
+        EXPECT_EQ(profilesMenu()->chips().at(0)->isHovered(), !c.replaced) << c.name;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(profilesMenu()->chips().at(0), &leave);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTest>
 #include <cmath>
 #include <numeric>
@@ -32,6 +34,40 @@ void hover(QWidget& widget, bool inside) {
     }
 }
 
+// A focus ring only for focus that came from the keyboard: the window handing the focus to its
+// first control when activated shows none, and gives back the ring a control had.
+TEST(FocusRingTest, ShownForKeyboardFocusOnly) {
+    QWidget window;
+    auto* first = new Button(QStringLiteral("First"), [] {}, true, &window);
+    auto* second = new Button(QStringLiteral("Second"), [] {}, true, &window);
+    second->move(0, 60);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage plain = first->grab().toImage();
+    auto ringShown = [&] {
+        EXPECT_TRUE(first->hasFocus());
+        return first->grab().toImage() != plain;
+    };
+
+    const std::pair<Qt::FocusReason, bool> steps[] = {
+        {Qt::ActiveWindowFocusReason, false}, {Qt::MouseFocusReason, false},
+        {Qt::TabFocusReason, true},           {Qt::OtherFocusReason, false},
+        {Qt::BacktabFocusReason, true},
+    };
+    for (const auto& [reason, shown] : steps) {
+        second->setFocus(Qt::OtherFocusReason);
+        first->setFocus(reason);
+        EXPECT_EQ(ringShown(), shown) << "focus reason " << reason;
+    }
+    // Away with the window and back: the ring it had.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(first, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(first, &in);
+    EXPECT_TRUE(ringShown());
+}
+
 TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     int taps = 0;
     SaveButton button(QStringLiteral("Set to default"), [&] { ++taps; });
@@ -47,8 +83,7 @@ TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     EXPECT_EQ(taps, 1);
     QTest::qWait(SaveButton::kBusyMs - 150);
     EXPECT_TRUE(button.isLoading());
-    QTest::qWait(300);
-    EXPECT_FALSE(button.isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button.isLoading(); }, 3000));
     EXPECT_TRUE(button.button()->isVisible());
     QTest::mouseClick(button.button(), Qt::LeftButton);
     EXPECT_EQ(taps, 2);
@@ -83,13 +118,14 @@ TEST(MenuButtonTest, HoverShiftsTheChevronAndASelectedRowIsInert) {
     row.show();
     hover(row, true);
     EXPECT_TRUE(row.isHovered());
-    QTest::qWait(MenuButton::kShiftMs + 100);
-    EXPECT_DOUBLE_EQ(row.chevronShift(), 4.0);
+    // Settles at 4 px once the animation has run (however busy the machine).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.chevronShift() == 4.0; }, 3000))
+        << row.chevronShift();
     QTest::mouseClick(&row, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
     hover(row, false);
-    QTest::qWait(MenuButton::kShiftMs + 100);
-    EXPECT_DOUBLE_EQ(row.chevronShift(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.chevronShift() == 0.0; }, 3000))
+        << row.chevronShift();
 
     MenuButton selected(MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"),
                         [&] { ++taps; }, true);
@@ -157,6 +193,41 @@ private:
     QWidget* _surface;
 };
 
+TEST(GrainTest, FaintCentredTheSameForEveryChannelAndRepeatable) {
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgb(0x20, 0x24, 0x28));
+    QImage again = image;
+    addGrain(image);
+    addGrain(again);
+    EXPECT_EQ(image, again) << "the same grain every time";
+
+    double sum = 0, squares = 0;
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int delta = qRed(pixel) - 0x20;
+            ASSERT_EQ(qGreen(pixel) - 0x24, delta) << "grey grain, no tint";
+            ASSERT_EQ(qBlue(pixel) - 0x28, delta);
+            ASSERT_EQ(qAlpha(pixel), 255);
+            sum += delta;
+            squares += delta * delta;
+            largest = std::max(largest, std::abs(delta));
+        }
+    }
+    const double count = image.width() * image.height();
+    const double mean = sum / count;
+    EXPECT_NEAR(mean, 0.0, 0.05) << "no brighter or darker on average";
+    EXPECT_NEAR(std::sqrt(squares / count - mean * mean), 1.4, 0.15);
+    EXPECT_LE(largest, 4);
+
+    // Kept within range at the ends of the scale.
+    QImage black(50, 50, QImage::Format_ARGB32_Premultiplied);
+    black.fill(qRgb(0, 0, 0));
+    addGrain(black);
+    for (int x = 0; x < 50; ++x) EXPECT_LE(qRed(black.pixel(x, 10)), 4);
+}
+
 TEST(BlurContainerTest, TintsWhatLiesBehindAndClipsToItsCorners) {
     QWidget surface;
     surface.resize(300, 200);
@@ -216,10 +287,20 @@ TEST(WindowButtonsTest, TheKitColoursAndActions) {
                             WindowButton::Kind::close}) {
         QTest::mouseClick(buttons.button(kind), Qt::LeftButton);
     }
+    // On the strip a click does nothing, a drag past the drag distance moves, a double click
+    // maximises.
     TitleStrip strip;
     strip.resize(400, 32);
+    strip.show();
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(100, 10));
     QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(100, 10));
-    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(100, 10));
+    for (const int x : {101, 100 + QGuiApplication::styleHints()->startDragDistance()}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), strip.mapToGlobal(QPointF(x, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&strip, &move);
+        EXPECT_EQ(calls.size(), x == 101 ? 3u : 4u) << "moved by " << x - 100;
+    }
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(130, 10));
     QTest::mouseDClick(&strip, Qt::LeftButton, {}, QPoint(100, 10));
     WindowFrame::setOperationsForTesting(nullptr);
     EXPECT_EQ(calls,

@@ -21,8 +21,7 @@ constexpr int kVerticalPadding = 4;
 constexpr int kPencilSize = 14;
 }  // namespace
 
-ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected,
-                         QWidget* parent)
+ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected, QWidget* parent)
     : QWidget(parent), _profile(std::move(profile)), _isSelectedProperty(isSelected) {
     setFixedSize(kWidth + kBadgeOverhang, kHeight + kBadgeOverhang);
     setMouseTracking(true);
@@ -39,15 +38,18 @@ QRect ProfileChip::badgeRect() {
 }
 
 void ProfileChip::setProperties(std::shared_ptr<orrisk::Profile> profile, bool isSelected) {
+    if (profile->name() != _profile->name()) update();
     _profile = std::move(profile);
     _isSelectedProperty = isSelected;
     refreshFlags();
 }
 
 void ProfileChip::refreshFlags() {
-    _isSelected = _isSelectedProperty;
     const auto peripheral = AppState::instance().selectedPeripheral();
-    _supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
+    const bool supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
+    if (_isSelected == _isSelectedProperty && _supportsCurrent == supportsCurrent) return;
+    _isSelected = _isSelectedProperty;
+    _supportsCurrent = supportsCurrent;
     update();
 }
 
@@ -136,11 +138,13 @@ void ProfileChip::keyPressEvent(QKeyEvent* event) {
 }
 
 void ProfileChip::focusInEvent(QFocusEvent* event) {
+    _focusRing.focusIn(event);
     update();
     QWidget::focusInEvent(event);
 }
 
 void ProfileChip::focusOutEvent(QFocusEvent* event) {
+    _focusRing.focusOut(event);
     update();
     QWidget::focusOutEvent(event);
 }
@@ -161,7 +165,7 @@ void ProfileChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(ui::palette::color(ui::palette::kBackground));
-    painter.setPen(QPen(outlineColor(), hasFocus() ? 2.0 : 1.0));
+    painter.setPen(QPen(outlineColor(), _focusRing.visible(this) ? 2.0 : 1.0));
     painter.drawRoundedRect(box, kRadius, kRadius);
 
     painter.setFont(ui::bodyFont());
@@ -169,8 +173,9 @@ void ProfileChip::paintEvent(QPaintEvent*) {
     const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
                                                       -kHorizontalPadding, -kVerticalPadding);
     const QString name = QString::fromStdString(_profile->name());
-    painter.drawText(content, Qt::AlignCenter,
-                     QFontMetricsF(ui::bodyFont()).elidedText(name, Qt::ElideRight, content.width()));
+    painter.drawText(
+        content, Qt::AlignCenter,
+        QFontMetricsF(ui::bodyFont()).elidedText(name, Qt::ElideRight, content.width()));
 
     if (badgeVisible()) {
         painter.setPen(Qt::NoPen);

@@ -62,8 +62,14 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
+    void focusInEvent(QFocusEvent* event) override {
+        _focusRing.focusIn(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        _focusRing.focusOut(event);
+        update();
+    }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) {
             setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -72,7 +78,7 @@ protected:
         QWidget::changeEvent(event);
     }
     void paintFocus(QPainter& painter) {
-        if (!hasFocus()) return;
+        if (!_focusRing.visible(this)) return;
         painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
@@ -84,6 +90,7 @@ private:
     }
     std::function<void()> _onTap;
     bool _pressed = false;
+    FocusRing _focusRing;
 };
 
 class ArrowButton : public Clickable {
@@ -148,9 +155,11 @@ PriorityPicker::PriorityPicker(std::int64_t initialPriority,
     auto* arrows = new QVBoxLayout;
     arrows->setSpacing(0);
     arrows->setContentsMargins(0, 0, 0, 0);
-    _up = new ArrowButton(Icon::arrowUp, [this] { stepUp(); }, this);
+    _up = new ArrowButton(
+        Icon::arrowUp, [this] { stepUp(); }, this);
     _up->setObjectName(QStringLiteral("priorityUp"));
-    _down = new ArrowButton(Icon::arrowDown, [this] { stepDown(); }, this);
+    _down = new ArrowButton(
+        Icon::arrowDown, [this] { stepDown(); }, this);
     _down->setObjectName(QStringLiteral("priorityDown"));
     arrows->addWidget(_up);
     arrows->addWidget(_down);
@@ -216,15 +225,16 @@ void PeripheralRow::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ui::palette::color(ui::palette::kAccent));
         painter.drawRoundedRect(box, kBoxRadius, kBoxRadius);
-        paintIcon(painter, Icon::check,
-                  QRectF(box.center() - QPointF(kCheck / 2.0, kCheck / 2.0), QSizeF(kCheck, kCheck)),
-                  ui::palette::color(ui::palette::kWhite));
+        paintIcon(
+            painter, Icon::check,
+            QRectF(box.center() - QPointF(kCheck / 2.0, kCheck / 2.0), QSizeF(kCheck, kCheck)),
+            ui::palette::color(ui::palette::kWhite));
     } else {
         painter.setPen(QPen(ui::palette::color(ui::palette::kMuted), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
     }
-    if (hasFocus()) {
+    if (_focusRing.visible(this)) {
         painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), kBoxRadius + 2, kBoxRadius + 2);
@@ -232,10 +242,10 @@ void PeripheralRow::paintEvent(QPaintEvent*) {
     painter.setFont(ui::bodyFont());
     painter.setPen(ui::palette::color(ui::palette::kWhite));
     const QRectF text(kBox + kRowGap, 0, width() - kBox - kRowGap, height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(ui::bodyFont())
-                         .elidedText(QString::fromStdString(_peripheral->name()), Qt::ElideRight,
-                                     text.width()));
+    painter.drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(ui::bodyFont())
+            .elidedText(QString::fromStdString(_peripheral->name()), Qt::ElideRight, text.width()));
 }
 
 void PeripheralRow::mousePressEvent(QMouseEvent* event) {
@@ -261,11 +271,13 @@ void PeripheralRow::keyPressEvent(QKeyEvent* event) {
 }
 
 void PeripheralRow::focusInEvent(QFocusEvent* event) {
+    _focusRing.focusIn(event);
     update();
     QWidget::focusInEvent(event);
 }
 
 void PeripheralRow::focusOutEvent(QFocusEvent* event) {
+    _focusRing.focusOut(event);
     update();
     QWidget::focusOutEvent(event);
 }
@@ -294,8 +306,8 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* title = new QLabel(_profile ? QStringLiteral("Edit Profile") : QStringLiteral("New Profile"),
-                             this);
+    auto* title =
+        new QLabel(_profile ? QStringLiteral("Edit Profile") : QStringLiteral("New Profile"), this);
     title->setObjectName(QStringLiteral("editorTitle"));
     title->setFont(ui::titleFont());
     QPalette colors = title->palette();
@@ -317,15 +329,16 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
     column->addSpacing(8);
 
     auto* note = bodyLabel(
-        QStringLiteral("Current configuration for all selected devices will be saved into the profile"),
+        QStringLiteral(
+            "Current configuration for all selected devices will be saved into the profile"),
         ui::palette::kMuted, this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
     column->addWidget(note);
     column->addSpacing(8);
 
-    _picker = new PriorityPicker(_priority, [this](std::int64_t priority) { _priority = priority; },
-                                 this);
+    _picker = new PriorityPicker(
+        _priority, [this](std::int64_t priority) { _priority = priority; }, this);
     column->addWidget(_picker);
     column->addSpacing(8);
 
@@ -344,13 +357,14 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
     }
     column->addSpacing(16);
 
-    _save = new Button(QStringLiteral("Save"), [this] { save(); }, !_nameController->text().isEmpty(),
-                       this);
+    _save = new Button(
+        QStringLiteral("Save"), [this] { save(); }, !_nameController->text().isEmpty(), this);
     _save->setObjectName(QStringLiteral("saveProfileButton"));
     column->addWidget(_save, 0, Qt::AlignHCenter);
     if (_profile) {
         column->addSpacing(8);
-        _delete = new TextLink(QStringLiteral("Delete"), [this] { remove(); }, this);
+        _delete = new TextLink(
+            QStringLiteral("Delete"), [this] { remove(); }, this);
         _delete->setObjectName(QStringLiteral("deleteProfileButton"));
         column->addWidget(_delete, 0, Qt::AlignHCenter);
     }

@@ -1,5 +1,6 @@
 #include "presentation/shared/blur_container.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -79,6 +80,14 @@ void BlurContainer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The content is clipped to the outline, not only painted inside it.
     setMask(QRegion(roundedPath(QRectF(rect()), _borderRadius).toFillPolygon().toPolygon()));
+}
+
+void BlurContainer::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BlurContainer::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
 }
 
 void BlurContainer::paintEvent(QPaintEvent*) {

@@ -65,7 +65,7 @@ void Button::paintEvent(QPaintEvent*) {
     const QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding,
                                           -kVerticalPadding);
     painter.drawText(content, Qt::AlignCenter, _text);
-    if (hasFocus()) {
+    if (_focusRing.visible(this)) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
@@ -110,8 +110,9 @@ void Button::tap() {
 }
 
 void Button::keyPressEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                                   event->key() == Qt::Key_Enter)) {
+    if (!event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter)) {
         event->accept();
         tap();
         return;
@@ -120,11 +121,13 @@ void Button::keyPressEvent(QKeyEvent* event) {
 }
 
 void Button::focusInEvent(QFocusEvent* event) {
+    _focusRing.focusIn(event);
     update();
     QWidget::focusInEvent(event);
 }
 
 void Button::focusOutEvent(QFocusEvent* event) {
+    _focusRing.focusOut(event);
     update();
     QWidget::focusOutEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "presentation/shared/focus_ring.h"
+
 namespace veltrim {
 
 // The text button of the screens ("Refresh", "New Profile", "Save"): a rounded accent box whose
@@ -48,6 +50,7 @@ private:
     std::function<void()> _onTap;
     bool _isHovered = false;
     bool _pressed = false;
+    FocusRing _focusRing;
 };
 
 }  // namespace veltrim

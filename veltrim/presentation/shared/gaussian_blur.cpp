@@ -95,4 +95,23 @@ QImage gaussianBlur(const QImage& source, const QRect& area, double sigma) {
     return result;
 }
 
+void addGrain(QImage& image) {
+    std::uint32_t state = 0x2545F491u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            // The sum of two uniform bytes less 255: -255 to 255, triangular; scaled to +-3.5 and
+            // rounded half away from zero, so that the mean stays zero.
+            const int noise = static_cast<int>((state >> 24) + ((state >> 16) & 0xFF)) - 255;
+            const int delta = (noise * 7 + (noise >= 0 ? 255 : -255)) / 510;
+            const QRgb pixel = line[x];
+            const int alpha = qAlpha(pixel);
+            line[x] = qRgba(std::clamp(qRed(pixel) + delta, 0, alpha),
+                            std::clamp(qGreen(pixel) + delta, 0, alpha),
+                            std::clamp(qBlue(pixel) + delta, 0, alpha), alpha);
+        }
+    }
+}
+
 }  // namespace veltrim

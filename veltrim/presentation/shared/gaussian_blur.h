@@ -17,4 +17,10 @@ std::vector<std::uint32_t> gaussianWeights(double sigma);
 // costs little.
 QImage gaussianBlur(const QImage& source, const QRect& area, double sigma);
 
+// Adds a faint, fixed grain to an opaque ARGB32 (premultiplied or not) image: triangular noise of
+// about 1.4 levels standard deviation, at most 4, the same for the three channels, centred on
+// zero, the same sequence every time. Dark gradients stored in 8 bits per channel step by a level
+// every few dozen pixels, which shows as bands; the grain hides the steps.
+void addGrain(QImage& image);
+
 }  // namespace veltrim

@@ -111,11 +111,13 @@ void MenuButton::keyPressEvent(QKeyEvent* event) {
 }
 
 void MenuButton::focusInEvent(QFocusEvent* event) {
+    _focusRing.focusIn(event);
     update();
     QWidget::focusInEvent(event);
 }
 
 void MenuButton::focusOutEvent(QFocusEvent* event) {
+    _focusRing.focusOut(event);
     update();
     QWidget::focusOutEvent(event);
 }
@@ -127,7 +129,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(c.container));
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-    if (hasFocus()) {
+    if (_focusRing.visible(this)) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
