@@ -19,7 +19,7 @@
 #include "presentation/peripherals_menu.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
-#include "presentation/shared/focus_ring.h"
+#include "focus_ring.h"
 #include "presentation/shared/gaussian_blur.h"
 #include "presentation/shared/icons.h"
 #include "presentation/shared/save_button.h"
@@ -153,7 +153,7 @@ protected:
         if (_spinner->isVisible()) return;
         QPainter painter(this);
         paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
-        if (_focusRing.visible(this)) {
+        if (_focusRing.shown(this)) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -192,7 +192,7 @@ private:
     std::function<void()> _onTap;
     Spinner* _spinner;
     bool _pressed = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
 };
 
 // ---- BackgroundImages ------------------------------------------------------------------------

@@ -74,7 +74,7 @@ void ColorBox::focusInEvent(QFocusEvent* event) {
 
 void ColorBox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     update();
 }
 

@@ -86,7 +86,7 @@ void VTCheckbox::focusInEvent(QFocusEvent* event) {
 
 void VTCheckbox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     update();
 }
 

@@ -167,7 +167,7 @@ void VTColorPickerOverlay::removeEntry(bool restoreFocus, bool choiceMade) {
         }
         _overlayEntry->remove();
         if (focusInPanel && restoreFocus) {
-            _dot->setFocus(_openedByKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+            _dot->setFocus(_openedByKeyboard ? FocusRing::kKeyboardHandBack : Qt::MouseFocusReason);
         }
     }
     _overlayEntry = nullptr;

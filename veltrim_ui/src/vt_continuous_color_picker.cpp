@@ -166,7 +166,7 @@ void VTContinuousColorPicker::focusInEvent(QFocusEvent* event) {
 
 void VTContinuousColorPicker::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     _keyBurst.finish();
     update();
 }

@@ -115,7 +115,7 @@ void VTDiscreteColorPicker::focusInEvent(QFocusEvent* event) {
 
 void VTDiscreteColorPicker::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     _cursor = -1;
     markBoxes();
 }

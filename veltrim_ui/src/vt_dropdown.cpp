@@ -304,7 +304,7 @@ void VTDropdown::focusInEvent(QFocusEvent* event) {
 
 void VTDropdown::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     update();
 }
 
@@ -355,7 +355,7 @@ void VTDropdown::closeMenu(bool restoreFocus) {
         const bool focusInMenu = focus && _menuLayer->isAncestorOf(focus);
         _menuLayer->remove();
         if (focusInMenu && restoreFocus) {
-            setFocus(_openedByKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+            setFocus(_openedByKeyboard ? FocusRing::kKeyboardHandBack : Qt::MouseFocusReason);
         }
     }
     _menuLayer = nullptr;

@@ -317,7 +317,7 @@ void VTSlider::focusInEvent(QFocusEvent* event) {
 
 void VTSlider::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _focusRing.focusOut();
+    _focusRing.focusOut(event);
     _keyBurst.finish();
     update();
 }

@@ -165,7 +165,7 @@ void ProfileChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(ui::palette::color(ui::palette::kBackground));
-    painter.setPen(QPen(outlineColor(), _focusRing.visible(this) ? 2.0 : 1.0));
+    painter.setPen(QPen(outlineColor(), _focusRing.shown(this) ? 2.0 : 1.0));
     painter.drawRoundedRect(box, kRadius, kRadius);
 
     painter.setFont(ui::bodyFont());

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "domain/profile/profile.h"
-#include "presentation/shared/focus_ring.h"
+#include "focus_ring.h"
 
 namespace veltrim {
 
@@ -61,7 +61,7 @@ private:
     std::shared_ptr<orrisk::Profile> _profile;
     bool _isSelectedProperty;
     bool _isHovered = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
     bool _isSelected = false;
     bool _supportsCurrent = false;
     enum class Press { none, chip, badge } _press = Press::none;

@@ -78,7 +78,7 @@ protected:
         QWidget::changeEvent(event);
     }
     void paintFocus(QPainter& painter) {
-        if (!_focusRing.visible(this)) return;
+        if (!_focusRing.shown(this)) return;
         painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
@@ -90,7 +90,7 @@ private:
     }
     std::function<void()> _onTap;
     bool _pressed = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
 };
 
 class ArrowButton : public Clickable {
@@ -234,7 +234,7 @@ void PeripheralRow::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
     }
-    if (_focusRing.visible(this)) {
+    if (_focusRing.shown(this)) {
         painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), kBoxRadius + 2, kBoxRadius + 2);

@@ -10,7 +10,7 @@
 
 #include "domain/peripherals/peripheral.h"
 #include "domain/profile/profile.h"
-#include "presentation/shared/focus_ring.h"
+#include "focus_ring.h"
 
 class QLabel;
 
@@ -76,7 +76,7 @@ private:
     bool _isSelected;
     std::function<void(bool)> _onChanged;
     bool _pressed = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
 };
 
 // Creates a profile (no `profile`) or edits one: name, priority and the devices it covers. "Save"

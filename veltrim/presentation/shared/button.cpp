@@ -65,7 +65,7 @@ void Button::paintEvent(QPaintEvent*) {
     const QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding,
                                           -kVerticalPadding);
     painter.drawText(content, Qt::AlignCenter, _text);
-    if (_focusRing.visible(this)) {
+    if (_focusRing.shown(this)) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "presentation/shared/focus_ring.h"
+#include "focus_ring.h"
 
 namespace veltrim {
 
@@ -50,7 +50,7 @@ private:
     std::function<void()> _onTap;
     bool _isHovered = false;
     bool _pressed = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
 };
 
 }  // namespace veltrim

@@ -129,7 +129,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(c.container));
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-    if (_focusRing.visible(this)) {
+    if (_focusRing.shown(this)) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "presentation/shared/focus_ring.h"
+#include "focus_ring.h"
 #include "presentation/shared/icons.h"
 
 class QVariantAnimation;
@@ -70,7 +70,7 @@ private:
     bool _isSelected;
     bool _isHovered = false;
     bool _pressed = false;
-    FocusRing _focusRing;
+    ui::FocusRing _focusRing;
     qreal _chevronShift = 0;
     QVariantAnimation* _shift;
 };
