@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what they need first.
-.PHONY: deps test run build package-windows clean
+.PHONY: deps test run build package-windows clean bench
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,13 @@ package-windows: deps
 	cmake --build --preset mingw --target veltrim_windows_runtime
 	cpack --config build/mingw/CPackConfig.cmake
 	@ls -l build/mingw/package/*.zip build/mingw/package/*-setup.exe
+
+# The benchmarks, in a Release build: one table of figures beside their budgets, written to
+# bench/RESULTS.md. Reports; never fails on the figures.
+bench: deps
+	cmake --preset release
+	cmake --build --preset release --target veltrim app bare_window main_screen_rebuild profiles_road change_requests
+	bench/run.sh build/release
 
 run: build
 	build/dev/runtime/veltrim

@@ -33,7 +33,7 @@ struct Session {
     const VeltrimFrameKit* kit = nullptr;
     std::shared_ptr<QtScheduler> scheduler;
     App* app = nullptr;
-    bool quitAfterFirstFrame = false;
+    enum class Quit { never, whenIdle, atFirstFrame } quit = Quit::never;
 };
 
 void registerPlatformServices() {
@@ -60,8 +60,9 @@ const char* viewName(MainScreen::View view) {
     return "unknown";
 }
 
-// For smoke tests and start-up benchmarks: ends the program once nothing is left to write.
-void quitWhenIdle(Session& session) {
+// For smoke tests and start-up benchmarks: ends the program once nothing is left to write, or at
+// once (the first frame alone, without the deferred device writes).
+void quitAfterFirstFrame(Session& session) {
     auto quit = [&session] {
         MainScreen* screen = session.app->mainScreen();
         std::printf("veltrim: screen=%s\n", viewName(screen->view()));
@@ -75,7 +76,7 @@ void quitWhenIdle(Session& session) {
             QCoreApplication::exit(0);
         }
     };
-    if (session.scheduler->pending() == 0) {
+    if (session.quit == Session::Quit::atFirstFrame || session.scheduler->pending() == 0) {
         quit();
         return;
     }
@@ -85,11 +86,16 @@ void quitWhenIdle(Session& session) {
 
 void afterFirstFrame(void* context) {
     Session& session = *static_cast<Session*>(context);
+    // The start-up benchmark's end point: the first frame is on screen; nothing after it counts.
+    if (session.quit == Session::Quit::atFirstFrame) {
+        quitAfterFirstFrame(session);
+        return;
+    }
     const VeltrimFrameKitEntries* entries = session.kit->entries;
     if (entries && entries->setAllowShow) entries->setAllowShow(1);
     if (session.kit->setSize) session.kit->setSize(kWindowWidth, kWindowHeight);
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
-    if (session.quitAfterFirstFrame) quitWhenIdle(session);
+    if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
 
     // scripts/screenshot: the sized window is grabbed once it has repainted, then the program ends.
     const QString screenshot = qEnvironmentVariable("VELTRIM_SCREENSHOT");
@@ -113,7 +119,9 @@ int run(const QStringList& argumentList) {
 
     static Session session;
     session.kit = host::findFrameKit();
-    session.quitAfterFirstFrame = qEnvironmentVariable("VELTRIM_QUIT_AFTER_FIRST_FRAME") == "1";
+    const QString quit = qEnvironmentVariable("VELTRIM_QUIT_AFTER_FIRST_FRAME");
+    if (quit == QLatin1String("1")) session.quit = Session::Quit::whenIdle;
+    if (quit == QLatin1String("frame")) session.quit = Session::Quit::atFirstFrame;
     // The manager's timers run on the event loop; it must be in place before the manager exists.
     session.scheduler = std::make_shared<QtScheduler>();
     orrisk::setDefaultScheduler(session.scheduler);
