@@ -302,6 +302,24 @@ private:
     orrisk::PeripheralType _kind;
 };
 
+// Built before it is on screen (the start-up's first frame): no fade from nothing, the page is
+// there at once.
+TEST(DeviceAreaTest, APageSetBeforeTheAreaIsShownAppearsWithoutAFade) {
+    DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
+        return new Page(peripheral->type(), parent);
+    });
+    DeviceArea area;
+    area.resize(1144, 800);
+    area.showPeripheral(orrisk::Peripheral::fromStrings("1:1", "Mouse A", "mouse"));
+    EXPECT_FALSE(area.isFading());
+    EXPECT_EQ(area.fadeProgress(), 1.0);
+    area.show();
+    ASSERT_TRUE(area.page());
+    EXPECT_TRUE(area.page()->isVisible());
+    EXPECT_EQ(area.page()->graphicsEffect(), nullptr);
+    DeviceArea::setFactoryForTesting({});
+}
+
 TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     int made = 0;
     DeviceArea::setFactoryForTesting([&](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
