@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "fonts.h"
 #include "frame_kit_lookup.h"
+#include "image_gate.h"
 #include "presentation/app.h"
 #include "presentation/main_screen.h"
 #include "product_version.h"
@@ -95,6 +96,8 @@ void afterFirstFrame(void* context) {
     if (entries && entries->setAllowShow) entries->setAllowShow(1);
     if (session.kit->setSize) session.kit->setSize(kWindowWidth, kWindowHeight);
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
+    // The images come with the next frame, at the window's new size.
+    ImageGate::instance().open();
     if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
 
     // scripts/screenshot: the sized window is grabbed once it has repainted, then the program ends.
@@ -134,6 +137,9 @@ int run(const QStringList& argumentList) {
                   << ui::defaultFontsDirectory().toStdString() << std::endl;
     }
 
+    // The first frame shows the screens without their images; decoding them (and blurring the
+    // background behind the panels) would delay it several times over. They follow right after.
+    ImageGate::instance().close();
     session.app = new App(std::move(errorText));
     if (session.kit == nullptr || session.kit->setContent == nullptr) {
         std::cerr << "veltrim: the host offers no window-frame kit" << std::endl;

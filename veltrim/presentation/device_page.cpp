@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
 #include "fonts.h"
+#include "image_gate.h"
 #include "palette.h"
 #include "vt_dropdown.h"
 #include "vt_slider.h"
@@ -112,16 +114,23 @@ DevicePicture::DevicePicture(QWidget* parent) : QWidget(parent) {
 void DevicePicture::setImage(const QString& relativePath) {
     if (relativePath == _image) return;
     _image = relativePath;
+    _pixmap = QPixmap();
     const QString file = imagePath(relativePath.section(QLatin1Char('/'), -1));
-    if (!QPixmapCache::find(file, &_pixmap)) {
-        _pixmap = QPixmap(file);
-        if (!_pixmap.isNull()) QPixmapCache::insert(file, _pixmap);
-    }
-    update();
+    // The size is in the file's header: the page is laid out before the picture is decoded,
+    // which waits for the first frame at start-up.
+    _pixelSize = QImageReader(file).size();
+    ImageGate::instance().whenOpen(this, [this, relativePath, file] {
+        if (relativePath != _image) return;
+        if (!QPixmapCache::find(file, &_pixmap)) {
+            _pixmap = QPixmap(file);
+            if (!_pixmap.isNull()) QPixmapCache::insert(file, _pixmap);
+        }
+        update();
+    });
 }
 
 QSizeF DevicePicture::naturalSize() const {
-    return QSizeF(_pixmap.size()) / kPictureScale;
+    return QSizeF(_pixmap.isNull() ? _pixelSize : _pixmap.size()) / kPictureScale;
 }
 
 void DevicePicture::setPlacement(QPointF centre, QSizeF fit) {

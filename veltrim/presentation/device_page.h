@@ -95,6 +95,7 @@ protected:
 private:
     QString _image;
     QPixmap _pixmap;
+    QSize _pixelSize;  // from the file's header, known before the picture is decoded
     QPointF _centre;
     QSizeF _fit;
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "fonts.h"
+#include "image_gate.h"
 #include "palette.h"
 #include "presentation/device_area.h"
 #include "presentation/peripherals_menu.h"
@@ -175,6 +176,10 @@ void BackgroundImages::setIndex(int index) {
 }
 
 const QImage& BackgroundImages::cover() {
+    // Until the first frame is on screen the layout shows the background colour; the image (and
+    // the panels' blur of it) comes with the next frame.
+    static const QImage none;
+    if (!ImageGate::instance().isOpen()) return none;
     const QSize size = _surface->size();
     if (_coverIndex == _index && _coverSize == size) return _cover;
     _coverIndex = _index;
@@ -359,6 +364,12 @@ void MainScreen::_buildDevices() {
     _background = std::make_unique<BackgroundImages>(this);
     _background->setIndex(_backgroundIndex);
     _content = new NormalLayout(_background.get(), this);
+    if (!ImageGate::instance().isOpen()) {
+        ImageGate::instance().whenOpen(_content, [content = _content] {
+            content->update();
+            for (auto* panel : content->findChildren<BlurContainer*>()) panel->update();
+        });
+    }
 
     _titleStrip = new TitleStrip(_content);
     _windowButtons = new WindowButtons(_content);
