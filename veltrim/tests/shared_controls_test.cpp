@@ -144,7 +144,8 @@ TEST(GaussianBlurTest, SpreadsAPointKeepsFlatAreasAndRepeatsTheEdges) {
 
 // The blur against its definition, computed plainly: a horizontal pass of the weights over
 // edge-repeated pixels, each channel rounded, then the vertical pass over those. Random
-// translucent pixels, areas inside, across and beyond the image's edges, several deviations.
+// translucent pixels, areas inside, across and beyond the image's edges (one wider than the
+// blur's column strips), several deviations.
 TEST(GaussianBlurTest, EqualsTheTwoPassConvolutionEverywhere) {
     std::srand(7);
     QImage image(37, 23, QImage::Format_ARGB32_Premultiplied);
@@ -188,7 +189,7 @@ TEST(GaussianBlurTest, EqualsTheTwoPassConvolutionEverywhere) {
     };
     const std::vector<QRect> areas = {QRect(5, 4, 20, 10), QRect(-6, -3, 12, 9),
                                       QRect(30, 18, 15, 12), QRect(-10, -10, 60, 45),
-                                      QRect(36, 0, 1, 23)};
+                                      QRect(36, 0, 1, 23), QRect(-60, 2, 150, 4)};
     for (const double sigma : {8.0, 1.5, 0.0}) {
         for (const QRect& area : areas) {
             EXPECT_EQ(gaussianBlur(image, area, sigma), reference(area, sigma))

@@ -86,64 +86,71 @@ QImage gaussianBlur(const QImage& source, const QRect& area, double sigma) {
         direct ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const std::vector<std::uint32_t> weights = gaussianWeights(sigma);
     const int radius = static_cast<int>(weights.size() / 2);
+    const std::uint64_t centre = weights[radius];
     const int lastX = image.width() - 1;
     const int lastY = image.height() - 1;
-    const int width = area.width();
-    const int span = width + 2 * radius;
-
-    // Source columns of one row of the horizontal pass, edge pixels repeated.
-    std::vector<int> columns(span);
-    for (int i = 0; i < span; ++i) columns[i] = std::clamp(area.left() - radius + i, 0, lastX);
-
-    // Horizontal pass over the area's columns and the rows that the vertical pass will read,
-    // rounded to 8-bit channels as a pixel; kept as lane words for the vertical pass.
     const int rows = area.height() + 2 * radius;
-    std::vector<std::uint64_t> alphaGreenIn(span), redBlueIn(span);
-    std::vector<std::uint32_t> rowOut(width);
-    std::vector<std::uint64_t> alphaGreenRows(static_cast<std::size_t>(rows) * width);
-    std::vector<std::uint64_t> redBlueRows(static_cast<std::size_t>(rows) * width);
-    for (int row = 0; row < rows; ++row) {
-        const int y = std::clamp(area.top() - radius + row, 0, lastY);
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int i = 0; i < span; ++i) {
-            const std::uint32_t pixel = line[columns[i]];
-            alphaGreenIn[i] = alphaGreen(pixel);
-            redBlueIn[i] = redBlue(pixel);
-        }
-        convolveRow(alphaGreenIn.data(), redBlueIn.data(), width, weights, rowOut.data());
-        const std::size_t offset = static_cast<std::size_t>(row) * width;
-        for (int i = 0; i < width; ++i) {
-            alphaGreenRows[offset + i] = alphaGreen(rowOut[i]);
-            redBlueRows[offset + i] = redBlue(rowOut[i]);
-        }
-    }
 
-    // Vertical pass: each output row sums 2r + 1 rows of the horizontal pass, row by row.
-    const std::uint64_t centre = weights[radius];
-    std::vector<std::uint64_t> alphaGreenSum(width), redBlueSum(width);
-    for (int row = 0; row < area.height(); ++row) {
-        const auto rowAt = [&](const std::vector<std::uint64_t>& lanes, int k) {
-            return lanes.data() + static_cast<std::size_t>(row + k) * width;
-        };
-        const std::uint64_t* agCentre = rowAt(alphaGreenRows, radius);
-        const std::uint64_t* rbCentre = rowAt(redBlueRows, radius);
-        for (int i = 0; i < width; ++i) {
-            alphaGreenSum[i] = kHalves + centre * agCentre[i];
-            redBlueSum[i] = kHalves + centre * rbCentre[i];
+    // In strips of columns, so that the lane words of the horizontal pass stay small (16 bytes a
+    // pixel: a strip of the rows the vertical pass reads, not the whole area).
+    constexpr int kStrip = 64;
+    std::vector<int> columns(kStrip + 2 * radius);
+    std::vector<std::uint64_t> alphaGreenIn(kStrip + 2 * radius), redBlueIn(kStrip + 2 * radius);
+    std::vector<std::uint32_t> rowOut(kStrip);
+    std::vector<std::uint64_t> alphaGreenRows(static_cast<std::size_t>(rows) * kStrip);
+    std::vector<std::uint64_t> redBlueRows(static_cast<std::size_t>(rows) * kStrip);
+    std::vector<std::uint64_t> alphaGreenSum(kStrip), redBlueSum(kStrip);
+    for (int first = 0; first < area.width(); first += kStrip) {
+        const int width = std::min(kStrip, area.width() - first);
+        const int span = width + 2 * radius;
+        // Source columns of the strip's horizontal pass, edge pixels repeated.
+        for (int i = 0; i < span; ++i) {
+            columns[i] = std::clamp(area.left() + first - radius + i, 0, lastX);
         }
-        for (int k = 0; k < radius; ++k) {
-            const std::uint64_t w = weights[k];
-            const std::uint64_t* agAbove = rowAt(alphaGreenRows, k);
-            const std::uint64_t* agBelow = rowAt(alphaGreenRows, 2 * radius - k);
-            const std::uint64_t* rbAbove = rowAt(redBlueRows, k);
-            const std::uint64_t* rbBelow = rowAt(redBlueRows, 2 * radius - k);
+
+        // Horizontal pass over the strip's columns and the rows that the vertical pass will
+        // read, rounded to 8-bit channels as a pixel; kept as lane words for the vertical pass.
+        for (int row = 0; row < rows; ++row) {
+            const int y = std::clamp(area.top() - radius + row, 0, lastY);
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int i = 0; i < span; ++i) {
+                const std::uint32_t pixel = line[columns[i]];
+                alphaGreenIn[i] = alphaGreen(pixel);
+                redBlueIn[i] = redBlue(pixel);
+            }
+            convolveRow(alphaGreenIn.data(), redBlueIn.data(), width, weights, rowOut.data());
+            const std::size_t offset = static_cast<std::size_t>(row) * kStrip;
             for (int i = 0; i < width; ++i) {
-                alphaGreenSum[i] += w * (agAbove[i] + agBelow[i]);
-                redBlueSum[i] += w * (rbAbove[i] + rbBelow[i]);
+                alphaGreenRows[offset + i] = alphaGreen(rowOut[i]);
+                redBlueRows[offset + i] = redBlue(rowOut[i]);
             }
         }
-        auto* out = reinterpret_cast<std::uint32_t*>(result.scanLine(row));
-        for (int i = 0; i < width; ++i) out[i] = packed(alphaGreenSum[i], redBlueSum[i]);
+
+        // Vertical pass: each output row sums 2r + 1 rows of the horizontal pass, row by row.
+        for (int row = 0; row < area.height(); ++row) {
+            const auto rowAt = [&](const std::vector<std::uint64_t>& lanes, int k) {
+                return lanes.data() + static_cast<std::size_t>(row + k) * kStrip;
+            };
+            const std::uint64_t* agCentre = rowAt(alphaGreenRows, radius);
+            const std::uint64_t* rbCentre = rowAt(redBlueRows, radius);
+            for (int i = 0; i < width; ++i) {
+                alphaGreenSum[i] = kHalves + centre * agCentre[i];
+                redBlueSum[i] = kHalves + centre * rbCentre[i];
+            }
+            for (int k = 0; k < radius; ++k) {
+                const std::uint64_t w = weights[k];
+                const std::uint64_t* agAbove = rowAt(alphaGreenRows, k);
+                const std::uint64_t* agBelow = rowAt(alphaGreenRows, 2 * radius - k);
+                const std::uint64_t* rbAbove = rowAt(redBlueRows, k);
+                const std::uint64_t* rbBelow = rowAt(redBlueRows, 2 * radius - k);
+                for (int i = 0; i < width; ++i) {
+                    alphaGreenSum[i] += w * (agAbove[i] + agBelow[i]);
+                    redBlueSum[i] += w * (rbAbove[i] + rbBelow[i]);
+                }
+            }
+            auto* out = reinterpret_cast<std::uint32_t*>(result.scanLine(row)) + first;
+            for (int i = 0; i < width; ++i) out[i] = packed(alphaGreenSum[i], redBlueSum[i]);
+        }
     }
     return result;
 }
