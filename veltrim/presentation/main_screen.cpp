@@ -185,20 +185,37 @@ const QImage& BackgroundImages::cover() {
     _coverIndex = _index;
     _coverSize = size;
     _blurred.clear();
+    // The old cover goes before the new one is made.
+    _cover = QImage();
+    _scaled = QImage();
     if (!_originals[_index]) {
+        // Only the image shown is kept decoded (a full-size image is 8 MiB); another is decoded
+        // again when it comes back.
+        for (auto& kept : _originals) kept.reset();
         QImage original(filePath(_index));
-        _originals[_index] = original.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Opaque RGB32 is drawn and blurred as it is; anything else becomes premultiplied ARGB,
+        // converted in place.
+        if (original.format() != QImage::Format_RGB32 &&
+            original.format() != QImage::Format_ARGB32_Premultiplied) {
+            original = std::move(original).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        _originals[_index] = std::move(original);
     }
     const QImage& original = *_originals[_index];
-    if (original.isNull() || size.isEmpty()) {
-        _cover = QImage();
+    if (original.isNull() || size.isEmpty()) return _cover;
+    // Scaled to cover; the middle of it is the cover, a view into the scaled image rather than
+    // a copy of it (a window-sized image is 4 MiB or more).
+    QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
+                                    Qt::SmoothTransformation);
+    if (scaled.size() == size) {
+        _cover = std::move(scaled);
         return _cover;
     }
-    // Scaled to cover, then the middle cut out.
-    const QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
-    _cover = scaled.copy((scaled.width() - size.width()) / 2,
-                         (scaled.height() - size.height()) / 2, size.width(), size.height());
+    _scaled = std::move(scaled);
+    const int left = (_scaled.width() - size.width()) / 2;
+    const int top = (_scaled.height() - size.height()) / 2;
+    _cover = QImage(_scaled.constScanLine(top) + left * (_scaled.depth() / 8), size.width(),
+                    size.height(), _scaled.bytesPerLine(), _scaled.format());
     return _cover;
 }
 
