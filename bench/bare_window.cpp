@@ -7,6 +7,8 @@
 //                                  cover the window and one line in one of our faces, both read
 //                                  from the runtime's resource directory <dir>
 //                                  (build/<preset>/runtime/data/resources)
+//   --size <w>x<h>                 another window size (the program's first size, 1280 x 720, by
+//                                  default; its size once started is 1400 x 800)
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -97,8 +99,18 @@ int main(int argc, char** argv) {
             new QLabel(QStringLiteral("No devices :("), window.get());
         }
     }
+    QSize size(1280, 720);
+    const qsizetype sizeAt = arguments.indexOf(QStringLiteral("--size"));
+    if (sizeAt >= 0) {
+        const QStringList parts = arguments.value(sizeAt + 1).split(QLatin1Char('x'));
+        size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+        if (size.isEmpty()) {
+            std::fprintf(stderr, "bare_window: --size needs <width>x<height>\n");
+            return 2;
+        }
+    }
     window->setWindowTitle(QStringLiteral("Bare window"));
-    window->resize(1280, 720);
+    window->resize(size);
     window->winId();  // creates the native window, so its QWindow exists before the first expose
     FirstFrameQuit quitter;
     window->windowHandle()->installEventFilter(&quitter);

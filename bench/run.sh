@@ -108,10 +108,10 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
     'BEGIN { printf "| start-up to the first frame, against the floor window | %.2fx (%.1f / %.1f ms); CPU %.2fx | (information) | |\n",
              w / f, w, f, c / cf }'
   awk -v w="$wall_veltrim_settled" -v c="$cpu_veltrim_settled" \
-    'BEGIN { printf "| time to the settled state (first frame + deferred device writes) | %.1f ms; CPU %.1f ms | (information) | |\n", w, c }'
-  awk -v m="$memory_veltrim_settled" -v f="$memory_bare_window_floor" \
-    'BEGIN { printf "| peak memory with the full UI (settled run), against the floor window | %.2fx (%.1f / %.1f MiB) | 1.2x | %s |\n",
-             m / f, m / 1024, f / 1024, (m / f <= 1.2) ? "met" : "**missed**" }'
+    'BEGIN { printf "| time to the settled state (first frame, then the images and the deferred device writes) | %.1f ms; CPU %.1f ms | (information) | |\n", w, c }'
+  awk -v m="$memory_veltrim_settled" -v f="$memory_bare_window_floor_started" -v f0="$memory_bare_window_floor" \
+    'BEGIN { printf "| peak memory with the full UI (settled run, 1400 x 800), against the floor window at that size | %.2fx (%.1f / %.1f MiB; %.2fx the floor at 1280 x 720) | 1.2x | %s |\n",
+             m / f, m / 1024, f / 1024, m / f0, (m / f <= 1.2) ? "met" : "**missed**" }'
   awk -v m="$memory_veltrim_settled" \
     'BEGIN { printf "| peak memory with the full UI, in all | %.1f MiB | < 40 MiB | %s |\n", m / 1024, (m / 1024 < 40) ? "met" : "**missed**" }'
   awk -v m="$memory_veltrim_settled" -v b="$memory_bare_window" -v mf="$memory_veltrim" \
@@ -130,8 +130,10 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   echo "## Start-up"
   echo
   echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine),"
-  echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`). The floor window draws the first"
-  echo "background image scaled to the window and one line in one of our faces."
+  echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`), on a 1920 x 1080 offscreen screen."
+  echo "The floor window draws the first background image scaled to the window and one line in one of"
+  echo "our faces; the program's first frame is at 1280 x 720, its settled state (the full UI, with the"
+  echo "images that follow the first frame) at 1400 x 800."
   echo
   cat "$work/startup.md"
   echo

@@ -4,11 +4,14 @@
 #
 #   veltrim              VELTRIM_QUIT_AFTER_FIRST_FRAME=frame: ends right after the first drawn
 #                        frame, not waiting for the deferred device writes
-#   veltrim settled      VELTRIM_QUIT_AFTER_FIRST_FRAME=1: the first frame and the deferred writes
+#   veltrim settled      VELTRIM_QUIT_AFTER_FIRST_FRAME=1: the first frame, the images that follow
+#                        it and the deferred writes
 #                        (100 ms after the selected profile is applied), for information
 #   bare_window          the plain window
 #   bare_window --floor  the floor of this look: the first background image scaled to the window
-#                        and one line in one of our faces
+#                        and one line in one of our faces, at the first size (1280 x 720) and at
+#                        1400 x 800, the program's size once started, with which its full UI's
+#                        memory is compared
 #   bare_window --text   one line in the default font, for reference (the font system's share)
 #
 # Reports the median wall time and the mean CPU time (user + system; on a busy machine it varies
@@ -39,7 +42,11 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
+# A 1920 x 1080 screen at 100 % for every program (the offscreen platform's own is 800 x 800,
+# which would bound the program's window below the bare window's 1280 x 720).
+printf '%s' '{"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$work/screen.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 export CORVANE_HOME="$work/store"
 unset CORVANE_DEVICES CORVANE_LOG CORVANE_FAULTS CORVANE_LATENCY_MS VELTRIM_SCREENSHOT
 mkdir -p "$CORVANE_HOME"
@@ -55,12 +62,14 @@ fi
 first_frame="env VELTRIM_QUIT_AFTER_FIRST_FRAME=frame $veltrim"
 settled="env VELTRIM_QUIT_AFTER_FIRST_FRAME=1 $veltrim"
 floor="$bare --floor $resources"
+floor_started="$bare --floor $resources --size 1400x800"
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
   -n veltrim "$first_frame" \
   -n veltrim_settled "$settled" \
   -n bare_window "$bare" \
   -n bare_window_floor "$floor" \
+  -n bare_window_floor_started "$floor_started" \
   -n bare_window_text "$bare --text" >&2
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -78,7 +87,7 @@ wall() { awk -F, -v name="$1" '$1 == name { print $4 * 1000 }' "$work/times.csv"
 cpu() { awk -F, -v name="$1" '$1 == name { print ($5 + $6) * 1000 }' "$work/times.csv"; }
 
 declare -A wall_ms cpu_ms memory_kib
-for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_text; do
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   wall_ms[$name]=$(wall "$name")
   cpu_ms[$name]=$(cpu "$name")
 done
@@ -86,16 +95,18 @@ memory_kib[veltrim]=$(peak_kib "$first_frame")
 memory_kib[veltrim_settled]=$(peak_kib "$settled")
 memory_kib[bare_window]=$(peak_kib "$bare")
 memory_kib[bare_window_floor]=$(peak_kib "$floor")
+memory_kib[bare_window_floor_started]=$(peak_kib "$floor_started")
 memory_kib[bare_window_text]=$(peak_kib "$bare --text")
 
 echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | peak memory | vs plain | vs floor |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_text; do
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   case $name in
     veltrim) label="veltrim, to the first frame" ;;
-    veltrim_settled) label="veltrim, settled (+ deferred writes)" ;;
+    veltrim_settled) label="veltrim, settled (+ images, deferred writes)" ;;
     bare_window) label="bare window, plain" ;;
     bare_window_floor) label="bare window, floor" ;;
+    bare_window_floor_started) label="bare window, floor at 1400 x 800" ;;
     bare_window_text) label="bare window, one line of text" ;;
   esac
   awk -v label="$label" \

@@ -65,6 +65,9 @@ const char* viewName(MainScreen::View view) {
 // once (the first frame alone, without the deferred device writes).
 void quitAfterFirstFrame(Session& session) {
     auto quit = [&session] {
+        // Settled means drawn with the images too, which come with the frame after the first:
+        // one more frame now, in case the writes were done before it was drawn.
+        if (session.quit == Session::Quit::whenIdle) session.app->window()->repaint();
         MainScreen* screen = session.app->mainScreen();
         std::printf("veltrim: screen=%s\n", viewName(screen->view()));
         std::printf("veltrim: profiles-menu=%s\n", screen->profilesMenu() ? "shown" : "hidden");
