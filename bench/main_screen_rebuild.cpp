@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -38,6 +39,9 @@ void BM_MainScreenRebuild(benchmark::State& state) {
     std::size_t next = 1;
     for (auto _ : state) {
         state.PauseTiming();
+        // What the event loop does between two rebuilds in the program: the pages a kind change
+        // replaced are deleted (deleteLater); without it they pile up and every rebuild gets slower.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         appState.setSelectedPeripheral(*peripherals[next]);
         next = (next + 1) % 2;
         state.ResumeTiming();
