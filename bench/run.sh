@@ -104,6 +104,9 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   awk -v w="$wall_veltrim" -v b="$wall_bare_window" -v c="$cpu_veltrim" -v cb="$cpu_bare_window" \
     'BEGIN { printf "| start-up to the first frame, demo devices, against the plain window | %.2fx (%.1f / %.1f ms); CPU %.2fx | 1.15x | %s |\n",
              w / b, w, b, c / cb, (w / b <= 1.15) ? "met" : "**missed**" }'
+  awk -v i="$instructions_veltrim" -v ib="$instructions_bare_window" -v it="$instructions_bare_window_text" \
+    'BEGIN { if (i != "nan" && ib != "nan") printf "| instructions to the first frame against the plain window (callgrind; exit not counted) | %.2fx (%.1f / %.1f M; one line of text alone %.2fx) | 1.15x | %s |\n",
+             i / ib, i / 1e6, ib / 1e6, it / ib, (i / ib <= 1.15) ? "met" : "**missed**" }'
   awk -v w="$wall_veltrim" -v f="$wall_bare_window_floor" -v c="$cpu_veltrim" -v cf="$cpu_bare_window_floor" \
     'BEGIN { printf "| start-up to the first frame, against the floor window | %.2fx (%.1f / %.1f ms); CPU %.2fx | (information) | |\n",
              w / f, w, f, c / cf }'
@@ -133,7 +136,9 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`), on a 1920 x 1080 offscreen screen."
   echo "The floor window draws the first background image scaled to the window and one line in one of"
   echo "our faces; the program's first frame is at 1280 x 720, its settled state (the full UI, with the"
-  echo "images that follow the first frame) at 1400 x 800."
+  echo "images that follow the first frame) at 1400 x 800. Wall and CPU times are of the whole process,"
+  echo "its exit included; the instructions count only what runs before the quit that follows the first"
+  echo "frame (the plain window sets up the font system only at its exit)."
   echo
   cat "$work/startup.md"
   echo

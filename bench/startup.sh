@@ -15,8 +15,9 @@
 #   bare_window --text   one line in the default font, for reference (the font system's share)
 #
 # Reports the median wall time and the mean CPU time (user + system; on a busy machine it varies
-# much less) from hyperfine, and the median peak resident memory of several /usr/bin/time runs,
-# each as ratios to the plain and to the floor window. Reports; never fails on the figures.
+# much less) from hyperfine, the instructions up to the first frame (callgrind, when valgrind is
+# installed), and the median peak resident memory of several /usr/bin/time runs, each as ratios to
+# the plain and to the floor window. Reports; never fails on the figures.
 #
 # Usage: bench/startup.sh [build dir]   (default build/release; needs the targets veltrim, app
 #        and bare_window). RUNS (default 20) and MEMORY_RUNS (default 7) set the repetitions;
@@ -98,8 +99,29 @@ memory_kib[bare_window_floor]=$(peak_kib "$floor")
 memory_kib[bare_window_floor_started]=$(peak_kib "$floor_started")
 memory_kib[bare_window_text]=$(peak_kib "$bare --text")
 
-echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | peak memory | vs plain | vs floor |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+# Instructions up to the first frame (callgrind, when valgrind is installed): the part of the run
+# before the quit that follows the first frame, steady on a busy machine and free of what a
+# program does at its exit (the plain window sets up the font system only then).
+declare -A instructions
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+  instructions[$name]=nan
+done
+if command -v valgrind >/dev/null; then
+  first_frame_instructions() {
+    local out="$work/callgrind.$1"
+    # shellcheck disable=SC2086
+    valgrind --tool=callgrind --callgrind-out-file="$out" --dump-before='QCoreApplication::quit*' \
+      $2 >/dev/null 2>&1 || true
+    awk '/^summary:/ { print $2; exit }' "$out.1" 2>/dev/null || echo nan
+  }
+  instructions[veltrim]=$(export VELTRIM_QUIT_AFTER_FIRST_FRAME=frame; first_frame_instructions veltrim "$veltrim")
+  instructions[bare_window]=$(first_frame_instructions bare_window "$bare")
+  instructions[bare_window_floor]=$(first_frame_instructions bare_window_floor "$floor")
+  instructions[bare_window_text]=$(first_frame_instructions bare_window_text "$bare --text")
+fi
+
+echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | instructions to the first frame | vs plain | peak memory | vs plain | vs floor |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   case $name in
     veltrim) label="veltrim, to the first frame" ;;
@@ -112,9 +134,12 @@ for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_fl
   awk -v label="$label" \
       -v w="${wall_ms[$name]}" -v wb="${wall_ms[bare_window]}" -v wf="${wall_ms[bare_window_floor]}" \
       -v c="${cpu_ms[$name]}" -v cb="${cpu_ms[bare_window]}" -v cf="${cpu_ms[bare_window_floor]}" \
+      -v i="${instructions[$name]}" -v ib="${instructions[bare_window]}" \
       -v m="${memory_kib[$name]}" -v mb="${memory_kib[bare_window]}" -v mf="${memory_kib[bare_window_floor]}" \
-      'BEGIN { printf "| %s | %.1f ms | %.2fx | %.2fx | %.1f ms | %.2fx | %.2fx | %.1f MiB | %.2fx | %.2fx |\n",
-               label, w, w / wb, w / wf, c, c / cb, c / cf, m / 1024, m / mb, m / mf }'
+      'BEGIN {
+         ins = (i == "nan" || ib == "nan") ? "| - | -" : sprintf("| %.1f M | %.2fx", i / 1e6, i / ib)
+         printf "| %s | %.1f ms | %.2fx | %.2fx | %.1f ms | %.2fx | %.2fx %s | %.1f MiB | %.2fx | %.2fx |\n",
+                label, w, w / wb, w / wf, c, c / cb, c / cf, ins, m / 1024, m / mb, m / mf }'
 done
 
 if [ -n "${FIGURES:-}" ]; then
@@ -122,5 +147,6 @@ if [ -n "${FIGURES:-}" ]; then
     echo "wall_$name=${wall_ms[$name]}"
     echo "cpu_$name=${cpu_ms[$name]}"
     echo "memory_$name=${memory_kib[$name]}"
+    echo "instructions_$name=${instructions[$name]}"
   done >"$FIGURES"
 fi
