@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what they need first.
-.PHONY: deps test run build package-windows clean fuzz soak
+.PHONY: deps test run build package-windows clean fuzz soak bench
 
 deps:
 	@scripts/install-deps
@@ -43,6 +43,13 @@ soak: deps
 	cmake --preset dev
 	cmake --build --preset dev --target corvane_tests
 	CORVANE_CRASH_KILLS=$(SOAK_KILLS) build/dev/corvane/tests/corvane_tests --gtest_filter='CrashTest.*'
+
+# The benchmarks, in a Release build: one table of figures beside their budgets, written to
+# bench/RESULTS.md. Reports; never fails on the figures.
+bench: deps
+	cmake --preset release
+	cmake --build --preset release --target veltrim app bare_window main_screen_rebuild profiles_road change_requests
+	bench/run.sh build/release
 
 run: build
 	build/dev/runtime/veltrim

@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Start-up benchmark: `veltrim` with VELTRIM_QUIT_AFTER_FIRST_FRAME=1 (offscreen, a temporary
-# device store, the stand-in library's demo devices) against a bare Qt Widgets window built in the
-# same tree, side by side. Reports the median wall time (hyperfine) and the peak resident memory
-# (/usr/bin/time -v, median of several runs) of both, and their ratios.
-# With devices the program quits only after the selected profile's device writes, which the
-# peripherals manager makes 100 ms after applying it; a third run with an empty device set (no
-# writes) shows the start-up to the first frame without that fixed delay. `bare_window --text`
-# (the bare window with one line of text) is printed for reference: the font system's share.
-# Budget: at most 1.15x the time and 1.3x the memory of the bare window. Reports; never fails on
-# the figures.
+# Start-up benchmark: `veltrim` (offscreen, a temporary device store, the stand-in library's demo
+# devices) against a bare Qt Widgets window built in the same tree, side by side:
 #
-# Usage: bench/startup.sh [build dir]   (default build/dev; needs the targets veltrim, app, bare_window)
+#   veltrim              VELTRIM_QUIT_AFTER_FIRST_FRAME=frame: ends right after the first drawn
+#                        frame, not waiting for the deferred device writes
+#   veltrim settled      VELTRIM_QUIT_AFTER_FIRST_FRAME=1: the first frame, the images that follow
+#                        it and the deferred writes
+#                        (100 ms after the selected profile is applied), for information
+#   bare_window          the plain window
+#   bare_window --floor  the floor of this look: the first background image scaled to the window
+#                        and one line in one of our faces, at the first size (1280 x 720) and at
+#                        1400 x 800, the program's size once started, with which its full UI's
+#                        memory is compared
+#   bare_window --text   one line in the default font, for reference (the font system's share)
+#
+# Reports the median wall time and the mean CPU time (user + system; on a busy machine it varies
+# much less) from hyperfine, the instructions up to the first frame (callgrind, when valgrind is
+# installed), and the median peak resident memory of several /usr/bin/time runs, each as ratios to
+# the plain and to the floor window. Reports; never fails on the figures.
+#
+# Usage: bench/startup.sh [build dir]   (default build/release; needs the targets veltrim, app
+#        and bare_window). RUNS (default 20) and MEMORY_RUNS (default 7) set the repetitions;
+#        with FIGURES=<file> the figures are also written there as name=value lines.
 set -euo pipefail
 
-build_dir=${1:-build/dev}
-runs=${RUNS:-30}
+build_dir=${1:-build/release}
+runs=${RUNS:-20}
 memory_runs=${MEMORY_RUNS:-7}
 veltrim="$build_dir/runtime/veltrim"
 bare="$build_dir/bench/bare_window"
+resources="$build_dir/runtime/data/resources"
 
 for program in "$veltrim" "$bare"; do
   if [ ! -x "$program" ]; then
@@ -31,49 +43,110 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-export VELTRIM_QUIT_AFTER_FIRST_FRAME=1
+# A 1920 x 1080 screen at 100 % for every program (the offscreen platform's own is 800 x 800,
+# which would bound the program's window below the bare window's 1280 x 720).
+printf '%s' '{"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$work/screen.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 export CORVANE_HOME="$work/store"
-unset CORVANE_DEVICES CORVANE_LOG
+unset CORVANE_DEVICES CORVANE_LOG CORVANE_FAULTS CORVANE_LATENCY_MS VELTRIM_SCREENSHOT
 mkdir -p "$CORVANE_HOME"
 
-# One run first: it creates the store, so every measured run starts from the same saved state.
-"$veltrim" >/dev/null
+# One settled run first: it creates the store, so every measured run starts from the same saved
+# state. It must show the devices, or the figures would time something else.
+shown=$(VELTRIM_QUIT_AFTER_FIRST_FRAME=1 "$veltrim" 2>/dev/null | grep '^veltrim: screen=' || true)
+if [ "$shown" != "veltrim: screen=devices" ]; then
+  echo "startup.sh: veltrim did not show the devices (${shown:-no output})" >&2
+  exit 1
+fi
 
-echo '{}' >"$work/no-devices.json"
+first_frame="env VELTRIM_QUIT_AFTER_FIRST_FRAME=frame $veltrim"
+settled="env VELTRIM_QUIT_AFTER_FIRST_FRAME=1 $veltrim"
+floor="$bare --floor $resources"
+floor_started="$bare --floor $resources --size 1400x800"
 
-hyperfine --warmup 3 --runs "$runs" --style basic \
-  --export-csv "$work/times.csv" \
-  -n veltrim "$veltrim" \
-  -n veltrim_no_devices "CORVANE_DEVICES=$work/no-devices.json $veltrim" \
+hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
+  -n veltrim "$first_frame" \
+  -n veltrim_settled "$settled" \
   -n bare_window "$bare" \
-  -n bare_window_text "$bare --text"
+  -n bare_window_floor "$floor" \
+  -n bare_window_floor_started "$floor_started" \
+  -n bare_window_text "$bare --text" >&2
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# Peak resident memory in KiB, the median of the runs.
 peak_kib() {
   for _ in $(seq "$memory_runs"); do
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+    # shellcheck disable=SC2086
+    /usr/bin/time -v $1 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
   done | median_of
 }
 
-veltrim_kib=$(peak_kib "$veltrim")
-bare_kib=$(peak_kib "$bare")
-text_kib=$(peak_kib "$bare" --text)
+# hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds).
+wall() { awk -F, -v name="$1" '$1 == name { print $4 * 1000 }' "$work/times.csv"; }
+cpu() { awk -F, -v name="$1" '$1 == name { print ($5 + $6) * 1000 }' "$work/times.csv"; }
 
-# hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds). CPU time (user +
-# system, means) is printed beside the wall time: on a busy machine it varies much less.
-column() { awk -F, -v name="$1" -v col="$2" '$1 == name { print $col }' "$work/times.csv"; }
-cpu() { awk -F, -v name="$1" '$1 == name { print $5 + $6 }' "$work/times.csv"; }
+declare -A wall_ms cpu_ms memory_kib
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+  wall_ms[$name]=$(wall "$name")
+  cpu_ms[$name]=$(cpu "$name")
+done
+memory_kib[veltrim]=$(peak_kib "$first_frame")
+memory_kib[veltrim_settled]=$(peak_kib "$settled")
+memory_kib[bare_window]=$(peak_kib "$bare")
+memory_kib[bare_window_floor]=$(peak_kib "$floor")
+memory_kib[bare_window_floor_started]=$(peak_kib "$floor_started")
+memory_kib[bare_window_text]=$(peak_kib "$bare --text")
 
-awk -v vt="$(column veltrim 4)" -v et="$(column veltrim_no_devices 4)" -v bt="$(column bare_window 4)" \
-    -v vc="$(cpu veltrim)" -v ec="$(cpu veltrim_no_devices)" -v bc="$(cpu bare_window)" \
-    -v xt="$(column bare_window_text 4)" -v xc="$(cpu bare_window_text)" \
-    -v vm="$veltrim_kib" -v bm="$bare_kib" -v xm="$text_kib" 'BEGIN {
-  printf "\n%-20s %12s %7s %12s %7s %12s %7s\n", "program", "median wall", "ratio", "cpu (u+s)", "ratio", "peak memory", "ratio"
-  printf "%-20s %9.1f ms %6.2fx %9.1f ms %6.2fx %8.1f MiB %6.2fx\n", "veltrim", vt * 1000, vt / bt, vc * 1000, vc / bc, vm / 1024, vm / bm
-  printf "%-20s %9.1f ms %6.2fx %9.1f ms %6.2fx\n", "veltrim (no devices)", et * 1000, et / bt, ec * 1000, ec / bc
-  printf "%-20s %9.1f ms %6.2fx %9.1f ms %6.2fx %8.1f MiB %6.2fx\n", "bare_window", bt * 1000, 1, bc * 1000, 1, bm / 1024, 1
-  printf "%-20s %9.1f ms %6.2fx %9.1f ms %6.2fx %8.1f MiB %6.2fx\n", "bare_window --text", xt * 1000, xt / bt, xc * 1000, xc / bc, xm / 1024, xm / bm
-  printf "budget (against bare_window): 1.15x time, 1.30x memory\n"
-}'
+# Instructions up to the first frame (callgrind, when valgrind is installed): the part of the run
+# before the quit that follows the first frame, steady on a busy machine and free of what a
+# program does at its exit (the plain window sets up the font system only then).
+declare -A instructions
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+  instructions[$name]=nan
+done
+if command -v valgrind >/dev/null; then
+  first_frame_instructions() {
+    local out="$work/callgrind.$1"
+    # shellcheck disable=SC2086
+    valgrind --tool=callgrind --callgrind-out-file="$out" --dump-before='QCoreApplication::quit*' \
+      $2 >/dev/null 2>&1 || true
+    awk '/^summary:/ { print $2; exit }' "$out.1" 2>/dev/null || echo nan
+  }
+  instructions[veltrim]=$(export VELTRIM_QUIT_AFTER_FIRST_FRAME=frame; first_frame_instructions veltrim "$veltrim")
+  instructions[bare_window]=$(first_frame_instructions bare_window "$bare")
+  instructions[bare_window_floor]=$(first_frame_instructions bare_window_floor "$floor")
+  instructions[bare_window_text]=$(first_frame_instructions bare_window_text "$bare --text")
+fi
+
+echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | instructions to the first frame | vs plain | peak memory | vs plain | vs floor |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+  case $name in
+    veltrim) label="veltrim, to the first frame" ;;
+    veltrim_settled) label="veltrim, settled (+ images, deferred writes)" ;;
+    bare_window) label="bare window, plain" ;;
+    bare_window_floor) label="bare window, floor" ;;
+    bare_window_floor_started) label="bare window, floor at 1400 x 800" ;;
+    bare_window_text) label="bare window, one line of text" ;;
+  esac
+  awk -v label="$label" \
+      -v w="${wall_ms[$name]}" -v wb="${wall_ms[bare_window]}" -v wf="${wall_ms[bare_window_floor]}" \
+      -v c="${cpu_ms[$name]}" -v cb="${cpu_ms[bare_window]}" -v cf="${cpu_ms[bare_window_floor]}" \
+      -v i="${instructions[$name]}" -v ib="${instructions[bare_window]}" \
+      -v m="${memory_kib[$name]}" -v mb="${memory_kib[bare_window]}" -v mf="${memory_kib[bare_window_floor]}" \
+      'BEGIN {
+         ins = (i == "nan" || ib == "nan") ? "| - | -" : sprintf("| %.1f M | %.2fx", i / 1e6, i / ib)
+         printf "| %s | %.1f ms | %.2fx | %.2fx | %.1f ms | %.2fx | %.2fx %s | %.1f MiB | %.2fx | %.2fx |\n",
+                label, w, w / wb, w / wf, c, c / cb, c / cf, ins, m / 1024, m / mb, m / mf }'
+done
+
+if [ -n "${FIGURES:-}" ]; then
+  for name in "${!wall_ms[@]}"; do
+    echo "wall_$name=${wall_ms[$name]}"
+    echo "cpu_$name=${cpu_ms[$name]}"
+    echo "memory_$name=${memory_kib[$name]}"
+    echo "instructions_$name=${instructions[$name]}"
+  done >"$FIGURES"
+fi

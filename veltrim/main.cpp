@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "fonts.h"
 #include "frame_kit_lookup.h"
+#include "image_gate.h"
 #include "presentation/app.h"
 #include "presentation/main_screen.h"
 #include "product_version.h"
@@ -33,7 +34,7 @@ struct Session {
     const VeltrimFrameKit* kit = nullptr;
     std::shared_ptr<QtScheduler> scheduler;
     App* app = nullptr;
-    bool quitAfterFirstFrame = false;
+    enum class Quit { never, whenIdle, atFirstFrame } quit = Quit::never;
 };
 
 void registerPlatformServices() {
@@ -60,9 +61,13 @@ const char* viewName(MainScreen::View view) {
     return "unknown";
 }
 
-// For smoke tests and start-up benchmarks: ends the program once nothing is left to write.
-void quitWhenIdle(Session& session) {
+// For smoke tests and start-up benchmarks: ends the program once nothing is left to write, or at
+// once (the first frame alone, without the deferred device writes).
+void quitAfterFirstFrame(Session& session) {
     auto quit = [&session] {
+        // Settled means drawn with the images too, which come with the frame after the first:
+        // one more frame now, in case the writes were done before it was drawn.
+        if (session.quit == Session::Quit::whenIdle) session.app->window()->repaint();
         MainScreen* screen = session.app->mainScreen();
         std::printf("veltrim: screen=%s\n", viewName(screen->view()));
         std::printf("veltrim: profiles-menu=%s\n", screen->profilesMenu() ? "shown" : "hidden");
@@ -75,7 +80,7 @@ void quitWhenIdle(Session& session) {
             QCoreApplication::exit(0);
         }
     };
-    if (session.scheduler->pending() == 0) {
+    if (session.quit == Session::Quit::atFirstFrame || session.scheduler->pending() == 0) {
         quit();
         return;
     }
@@ -85,11 +90,18 @@ void quitWhenIdle(Session& session) {
 
 void afterFirstFrame(void* context) {
     Session& session = *static_cast<Session*>(context);
+    // The start-up benchmark's end point: the first frame is on screen; nothing after it counts.
+    if (session.quit == Session::Quit::atFirstFrame) {
+        quitAfterFirstFrame(session);
+        return;
+    }
     const VeltrimFrameKitEntries* entries = session.kit->entries;
     if (entries && entries->setAllowShow) entries->setAllowShow(1);
     if (session.kit->setSize) session.kit->setSize(kWindowWidth, kWindowHeight);
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
-    if (session.quitAfterFirstFrame) quitWhenIdle(session);
+    // The images come with the next frame, at the window's new size.
+    ImageGate::instance().open();
+    if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
 
     // scripts/screenshot: the sized window is grabbed once it has repainted, then the program ends.
     const QString screenshot = qEnvironmentVariable("VELTRIM_SCREENSHOT");
@@ -113,7 +125,9 @@ int run(const QStringList& argumentList) {
 
     static Session session;
     session.kit = host::findFrameKit();
-    session.quitAfterFirstFrame = qEnvironmentVariable("VELTRIM_QUIT_AFTER_FIRST_FRAME") == "1";
+    const QString quit = qEnvironmentVariable("VELTRIM_QUIT_AFTER_FIRST_FRAME");
+    if (quit == QLatin1String("1")) session.quit = Session::Quit::whenIdle;
+    if (quit == QLatin1String("frame")) session.quit = Session::Quit::atFirstFrame;
     // The manager's timers run on the event loop; it must be in place before the manager exists.
     session.scheduler = std::make_shared<QtScheduler>();
     orrisk::setDefaultScheduler(session.scheduler);
@@ -126,6 +140,9 @@ int run(const QStringList& argumentList) {
                   << ui::defaultFontsDirectory().toStdString() << std::endl;
     }
 
+    // The first frame shows the screens without their images; decoding them (and blurring the
+    // background behind the panels) would delay it several times over. They follow right after.
+    ImageGate::instance().close();
     session.app = new App(std::move(errorText));
     if (session.kit == nullptr || session.kit->setContent == nullptr) {
         std::cerr << "veltrim: the host offers no window-frame kit" << std::endl;

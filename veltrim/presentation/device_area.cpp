@@ -87,6 +87,13 @@ void DeviceArea::startFade(QPixmap outgoing) {
     _fade->stop();
     _outgoing = std::move(outgoing);
     _incoming = nullptr;
+    if (!isVisible()) {
+        // Nothing is on screen to fade from (the main screen's first build, before the window's
+        // first frame): the page shows at once, so that frame holds it.
+        _outgoing = QPixmap();
+        _progress = 1;
+        return;
+    }
     if (_page != nullptr) {
         _incoming = new QGraphicsOpacityEffect(_page);
         _incoming->setOpacity(0);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
 #include "fonts.h"
+#include "image_gate.h"
 #include "palette.h"
 #include "vt_dropdown.h"
 #include "vt_slider.h"
@@ -112,16 +114,41 @@ DevicePicture::DevicePicture(QWidget* parent) : QWidget(parent) {
 void DevicePicture::setImage(const QString& relativePath) {
     if (relativePath == _image) return;
     _image = relativePath;
-    const QString file = imagePath(relativePath.section(QLatin1Char('/'), -1));
-    if (!QPixmapCache::find(file, &_pixmap)) {
-        _pixmap = QPixmap(file);
-        if (!_pixmap.isNull()) QPixmapCache::insert(file, _pixmap);
+    _pixmap = QPixmap();
+    _file = imagePath(relativePath.section(QLatin1Char('/'), -1));
+    // The size is in the file's header: the page is laid out before the picture is decoded,
+    // which waits for the first frame at start-up.
+    _pixelSize = QImageReader(_file).size();
+    ImageGate::instance().whenOpen(this, [this, relativePath] {
+        if (relativePath != _image) return;
+        load();
+        update();
+    });
+}
+
+void DevicePicture::load() {
+    // Drawn at half its pixel size, the picture needs all its pixels only at 200 %: below that it
+    // is kept scaled down once to what the screen shows (a quarter of the memory at 100 %, and
+    // no smooth scaling at every paint).
+    const qreal ratio = std::min(devicePixelRatioF(), kPictureScale);
+    const QString key = _file + QLatin1Char('@') + QString::number(ratio);
+    _loadedRatio = ratio;
+    if (QPixmapCache::find(key, &_pixmap)) return;
+    QImage image(_file);
+    if (image.isNull()) {
+        _pixmap = QPixmap();
+        return;
     }
-    update();
+    if (ratio < kPictureScale) {
+        image = image.scaled((QSizeF(image.size()) * (ratio / kPictureScale)).toSize(),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    _pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, _pixmap);
 }
 
 QSizeF DevicePicture::naturalSize() const {
-    return QSizeF(_pixmap.size()) / kPictureScale;
+    return QSizeF(_pixelSize) / kPictureScale;
 }
 
 void DevicePicture::setPlacement(QPointF centre, QSizeF fit) {
@@ -141,6 +168,8 @@ QRectF DevicePicture::drawnRect() const {
 
 void DevicePicture::paintEvent(QPaintEvent*) {
     if (_pixmap.isNull()) return;
+    // Moved to a screen with more pixels: decoded again at its finer size.
+    if (_loadedRatio < kPictureScale && devicePixelRatioF() > _loadedRatio) load();
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(drawnRect(), _pixmap, QRectF(_pixmap.rect()));

@@ -93,8 +93,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void load();
+
     QString _image;
+    QString _file;
     QPixmap _pixmap;
+    qreal _loadedRatio = 0;  // the device pixel ratio the pixmap was made for
+    QSize _pixelSize;  // from the file's header, known before the picture is decoded
     QPointF _centre;
     QSizeF _fit;
 };

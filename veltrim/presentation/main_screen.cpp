@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "fonts.h"
+#include "image_gate.h"
 #include "palette.h"
 #include "presentation/device_area.h"
 #include "presentation/peripherals_menu.h"
@@ -214,27 +215,48 @@ void BackgroundImages::setIndex(int index) {
 }
 
 const QImage& BackgroundImages::cover() {
+    // Until the first frame is on screen the layout shows the background colour; the image (and
+    // the panels' blur of it) comes with the next frame.
+    static const QImage none;
+    if (!ImageGate::instance().isOpen()) return none;
     const QSize size = _surface->size();
     if (_coverIndex == _index && _coverSize == size) return _cover;
     _coverIndex = _index;
     _coverSize = size;
     _blurred.clear();
+    // The old cover goes before the new one is made.
+    _cover = QImage();
+    _scaled = QImage();
     if (!_originals[_index]) {
+        // Only the image shown is kept decoded (a full-size image is 8 MiB); another is decoded
+        // again when it comes back.
+        for (auto& kept : _originals) kept.reset();
         QImage original(filePath(_index));
-        _originals[_index] = original.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Opaque RGB32 is drawn and blurred as it is; anything else becomes premultiplied ARGB,
+        // converted in place.
+        if (original.format() != QImage::Format_RGB32 &&
+            original.format() != QImage::Format_ARGB32_Premultiplied) {
+            original = std::move(original).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        _originals[_index] = std::move(original);
     }
     const QImage& original = *_originals[_index];
-    if (original.isNull() || size.isEmpty()) {
-        _cover = QImage();
+    if (original.isNull() || size.isEmpty()) return _cover;
+    // Scaled to cover; the middle of it is the cover, a view into the scaled image rather than
+    // a copy of it (a window-sized image is 4 MiB or more).
+    QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
+                                    Qt::SmoothTransformation);
+    // Grained at the size shown, which no scaling averages away afterwards.
+    addGrain(scaled);
+    if (scaled.size() == size) {
+        _cover = std::move(scaled);
         return _cover;
     }
-    // Scaled to cover, then the middle cut out.
-    const QImage scaled =
-        original.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    _cover = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
-                         size.width(), size.height());
-    // Grained at the size shown, which no scaling averages away afterwards.
-    addGrain(_cover);
+    _scaled = std::move(scaled);
+    const int left = (_scaled.width() - size.width()) / 2;
+    const int top = (_scaled.height() - size.height()) / 2;
+    _cover = QImage(_scaled.constScanLine(top) + left * (_scaled.depth() / 8), size.width(),
+                    size.height(), _scaled.bytesPerLine(), _scaled.format());
     return _cover;
 }
 
@@ -404,6 +426,12 @@ void MainScreen::_buildDevices() {
     _background->setIndex(_backgroundIndex);
     auto* normalLayout = new NormalLayout(_background.get(), this);
     _content = normalLayout;
+    if (!ImageGate::instance().isOpen()) {
+        ImageGate::instance().whenOpen(_content, [content = _content] {
+            content->update();
+            for (auto* panel : content->findChildren<BlurContainer*>()) panel->update();
+        });
+    }
 
     _titleStrip = new TitleStrip(_content);
     normalLayout->setTitleStrip(_titleStrip);

@@ -52,6 +52,7 @@ private:
     QWidget* _surface;
     int _index = 0;
     std::array<std::optional<QImage>, kCount> _originals;
+    QImage _scaled;  // the image scaled to cover; _cover shows its middle
     QImage _cover;
     int _coverIndex = -1;
     QSize _coverSize;

@@ -15,6 +15,8 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "image_gate.h"
+#include "presentation/device_page.h"
 #include "presentation/device_area.h"
 #include "presentation/device_screen.h"
 #include "presentation/main_screen.h"
@@ -166,6 +168,63 @@ TEST(DevicesMainScreenTest, ShowsTheBackgroundImageAndTheVersionText) {
     // Resized, the text keeps its place at the bottom edge.
     screen.resize(1600, 900);
     EXPECT_EQ(900 - version->geometry().bottom() - 1, 16);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// At start-up the screen is built and drawn before any image is decoded (the gate stays closed
+// until the window's first frame): the background colour shows, the panels are tinted only and
+// the device picture keeps its place from the file's header. Opening the gate repaints the
+// layout and the panels with the image, at the window's size by then, and loads the picture.
+TEST(DevicesMainScreenTest, ImagesWaitForTheGateAndComeWhenItOpens) {
+    testing::startCore(QString());
+    state().setSelectedPeripheral(*state().peripherals()->at(0));
+    ImageGate::instance().close();
+    struct Reopen {
+        ~Reopen() { ImageGate::instance().open(); }
+    } reopen;
+    MainScreen screen(std::nullopt);
+    screen.resize(1280, 720);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    settle();
+
+    EXPECT_TRUE(screen.backgroundImages()->cover().isNull());
+    auto* page = dynamic_cast<device_page::DevicePage*>(screen.deviceArea()->page());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->picture()->isLoaded());
+    const QSizeF pictureSize = page->picture()->naturalSize();
+    EXPECT_FALSE(pictureSize.isEmpty());
+    const QPoint outsideThePanels(600, 700);
+    EXPECT_EQ(screen.grab().toImage().pixel(outsideThePanels), 0xFF212427u);
+
+    auto* layer = screen.findChild<QWidget*>(QStringLiteral("normalLayout"));
+    ASSERT_TRUE(layer);
+    PaintCounter layerPaints(layer);
+    PaintCounter panelPaints(screen.peripheralsMenu());
+    screen.resize(1400, 800);
+    settle();
+    layerPaints.paints = panelPaints.paints = 0;
+    ImageGate::instance().open();
+    settle();
+    EXPECT_GT(layerPaints.paints, 0);
+    EXPECT_GT(panelPaints.paints, 0);
+    const QImage& cover = screen.backgroundImages()->cover();
+    ASSERT_EQ(cover.size(), QSize(1400, 800));
+    EXPECT_EQ(screen.grab().toImage().pixel(outsideThePanels), cover.pixel(outsideThePanels));
+    EXPECT_TRUE(page->picture()->isLoaded());
+    EXPECT_EQ(page->picture()->naturalSize(), pictureSize);
 }
 
 TEST_F(DevicesScreenTest, LaysOutTheNormalLayout) {

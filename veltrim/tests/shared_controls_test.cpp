@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 #include "presentation/device_area.h"
@@ -176,6 +178,68 @@ TEST(GaussianBlurTest, SpreadsAPointKeepsFlatAreasAndRepeatsTheEdges) {
     EXPECT_GT(qRed(middle.pixel(1, 0)), 50);
 }
 
+// The blur against its definition, computed plainly: a horizontal pass of the weights over
+// edge-repeated pixels, each channel rounded, then the vertical pass over those. Random
+// translucent pixels, areas inside, across and beyond the image's edges (one wider than the
+// blur's column strips), several deviations.
+TEST(GaussianBlurTest, EqualsTheTwoPassConvolutionEverywhere) {
+    std::srand(7);
+    QImage image(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = std::rand() % 256;
+            const auto channel = [&] { return alpha == 0 ? 0 : std::rand() % (alpha + 1); };
+            image.setPixel(x, y, qRgba(channel(), channel(), channel(), alpha));
+        }
+    }
+    const auto reference = [&](const QRect& area, double sigma) {
+        const auto weights = gaussianWeights(sigma);
+        const int radius = static_cast<int>(weights.size() / 2);
+        const auto clampedPixel = [&](int x, int y) {
+            return image.pixel(std::clamp(x, 0, image.width() - 1),
+                               std::clamp(y, 0, image.height() - 1));
+        };
+        const auto weigh = [&](const auto& tap) {
+            std::uint32_t sums[4] = {0x8000, 0x8000, 0x8000, 0x8000};
+            for (int k = 0; k < static_cast<int>(weights.size()); ++k) {
+                const QRgb pixel = tap(k - radius);
+                sums[0] += qAlpha(pixel) * weights[k];
+                sums[1] += qRed(pixel) * weights[k];
+                sums[2] += qGreen(pixel) * weights[k];
+                sums[3] += qBlue(pixel) * weights[k];
+            }
+            return qRgba(sums[1] >> 16, sums[2] >> 16, sums[3] >> 16, sums[0] >> 16);
+        };
+        QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const auto horizontal = [&](int dy) {
+                    return weigh([&](int dx) {
+                        return clampedPixel(area.left() + x + dx, area.top() + y + dy);
+                    });
+                };
+                out.setPixel(x, y, weigh(horizontal));
+            }
+        }
+        return out;
+    };
+    const std::vector<QRect> areas = {QRect(5, 4, 20, 10), QRect(-6, -3, 12, 9),
+                                      QRect(30, 18, 15, 12), QRect(-10, -10, 60, 45),
+                                      QRect(36, 0, 1, 23), QRect(-60, 2, 150, 4)};
+    for (const double sigma : {8.0, 1.5, 0.0}) {
+        for (const QRect& area : areas) {
+            EXPECT_EQ(gaussianBlur(image, area, sigma), reference(area, sigma))
+                << "sigma " << sigma << " area " << area.x() << "," << area.y() << " "
+                << area.width() << "x" << area.height();
+        }
+    }
+    // Opaque RGB32 is read as it is: the same result as from its premultiplied form.
+    QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(gaussianBlur(opaque, areas[1], 8.0),
+              gaussianBlur(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied), areas[1],
+                           8.0));
+}
+
 // A backdrop of one flat colour with a white square in its middle.
 class FlatBackdrop : public Backdrop {
 public:
@@ -319,6 +383,24 @@ public:
 private:
     orrisk::PeripheralType _kind;
 };
+
+// Built before it is on screen (the start-up's first frame): no fade from nothing, the page is
+// there at once.
+TEST(DeviceAreaTest, APageSetBeforeTheAreaIsShownAppearsWithoutAFade) {
+    DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
+        return new Page(peripheral->type(), parent);
+    });
+    DeviceArea area;
+    area.resize(1144, 800);
+    area.showPeripheral(orrisk::Peripheral::fromStrings("1:1", "Mouse A", "mouse"));
+    EXPECT_FALSE(area.isFading());
+    EXPECT_EQ(area.fadeProgress(), 1.0);
+    area.show();
+    ASSERT_TRUE(area.page());
+    EXPECT_TRUE(area.page()->isVisible());
+    EXPECT_EQ(area.page()->graphicsEffect(), nullptr);
+    DeviceArea::setFactoryForTesting({});
+}
 
 TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     int made = 0;
