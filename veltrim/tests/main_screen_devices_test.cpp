@@ -417,6 +417,55 @@ TEST_F(DevicesScreenTest, FiveCornerTapsCycleTheBackgrounds) {
     EXPECT_EQ(screen->backgroundImages()->cover().size(), QSize(1400, 800));
 }
 
+// The keyboard on the screen's own click targets: a chip applies and selects with Space, Return
+// or Enter but not with a held key's repeats, and E or F2 opens its editor; the refresh control
+// refreshes with Space, repeats included. The background corner is pointer only, with no hand;
+// a chip shows the hand only while hovered.
+TEST_F(DevicesScreenTest, TheScreensClickTargetsTakeTheirKeys) {
+    storeProfiles({{5, 1}, {6, 2}});
+    state().setSelectedProfile(state().profiles()->at(0));
+    settle();
+    auto chip = [&] { return profilesMenu()->chips().at(1); };
+    auto key = [](QWidget* target, Qt::Key key, bool repeat) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(target, &press);
+    };
+    EXPECT_EQ(chip()->focusPolicy(), Qt::TabFocus);
+    EXPECT_FALSE(chip()->testAttribute(Qt::WA_SetCursor));
+
+    for (const Qt::Key activation : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(activation);
+        key(chip(), activation, true);
+        EXPECT_EQ(state().selectedProfile()->id(), 0) << "a repeat selects nothing";
+        key(chip(), activation, false);
+        EXPECT_EQ(state().selectedProfile()->id(), 6);
+        state().setSelectedProfile(state().profiles()->at(0));
+        settle();
+    }
+    for (const Qt::Key edit : {Qt::Key_E, Qt::Key_F2}) {
+        key(chip(), edit, false);
+        auto* popup = dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(screen.get()));
+        ASSERT_NE(popup, nullptr) << edit;
+        auto* editor = dynamic_cast<ProfileEditor*>(popup->content());
+        ASSERT_NE(editor, nullptr) << edit;
+        EXPECT_EQ(editor->profile()->id(), 6);
+        ui::VTPopup::closeTopmost(screen.get());
+        settle();
+    }
+    EXPECT_EQ(state().selectedProfile()->id(), 0);
+
+    QWidget* corner = screen->backgroundTap();
+    EXPECT_EQ(corner->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(corner->testAttribute(Qt::WA_SetCursor));
+    QWidget* refresh = screen->refreshControl();
+    EXPECT_EQ(refresh->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(refresh->cursor().shape(), Qt::PointingHandCursor);
+    key(refresh, Qt::Key_Space, true);
+    EXPECT_TRUE(screen->isRefreshing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isRefreshing(); }, 3000));
+    settle();
+}
+
 struct ChipCase {
     const char* name;
     int unlocked;
