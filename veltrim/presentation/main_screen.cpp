@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,7 +19,7 @@
 #include "presentation/peripherals_menu.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
-#include "focus_ring.h"
+#include "presentation/shared/clickable.h"
 #include "presentation/shared/gaussian_blur.h"
 #include "presentation/shared/icons.h"
 #include "presentation/shared/save_button.h"
@@ -102,42 +101,16 @@ private:
     bool _toStrip = false;
 };
 
-// An invisible tap area.
-class TapArea : public QWidget {
-public:
-    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(onTap) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        _pressed = event->button() == Qt::LeftButton;
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool tap = _pressed && event->button() == Qt::LeftButton &&
-                         rect().contains(event->position().toPoint());
-        _pressed = false;
-        event->accept();
-        if (tap && _onTap) _onTap();
-    }
-
-private:
-    std::function<void()> _onTap;
-    bool _pressed = false;
-};
-
 }  // namespace
 
 // The 32 x 32 refresh control: the accent refresh icon, or an accent spinner while refreshing.
-class RefreshControl : public QWidget {
+class RefreshControl : public Clickable {
 public:
     RefreshControl(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent),
-          _onTap(std::move(onTap)),
+        : Clickable(std::move(onTap), parent),
           _spinner(new Spinner(QColor::fromRgba(ui::palette::kAccent), 2.0, this)) {
         setObjectName(QStringLiteral("refreshControl"));
         setFixedSize(kRefreshSize, kRefreshSize);
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
         _spinner->setObjectName(QStringLiteral("refreshControlSpinner"));
         _spinner->setFixedSize(kRefreshSize, kRefreshSize);
         _spinner->hide();
@@ -154,46 +127,15 @@ protected:
         if (_spinner->isVisible()) return;
         QPainter painter(this);
         paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
-        if (_focusRing.shown(this)) {
+        if (focusRingShown()) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         }
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        _pressed = event->button() == Qt::LeftButton;
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool tap = _pressed && event->button() == Qt::LeftButton &&
-                         rect().contains(event->position().toPoint());
-        _pressed = false;
-        event->accept();
-        if (tap && _onTap) _onTap();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter) {
-            event->accept();
-            if (_onTap) _onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        _focusRing.focusIn(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        _focusRing.focusOut(event);
-        update();
-    }
 
 private:
-    std::function<void()> _onTap;
     Spinner* _spinner;
-    bool _pressed = false;
-    ui::FocusRing _focusRing;
 };
 
 // ---- BackgroundImages ------------------------------------------------------------------------
@@ -438,7 +380,10 @@ void MainScreen::_buildDevices() {
     _windowButtons = new WindowButtons(_content);
     _deviceArea = new DeviceArea(_content);
     _refreshControl = new RefreshControl([this] { _delayedForceRefresh(); }, _content);
-    _backgroundTap = new TapArea([this] { _nextBackground(); }, _content);
+    // Invisible and pointer only: no focus, no hand.
+    _backgroundTap = new Clickable([this] { _nextBackground(); }, _content);
+    _backgroundTap->setFocusPolicy(Qt::NoFocus);
+    _backgroundTap->unsetCursor();
     _backgroundTap->setObjectName(QStringLiteral("backgroundTap"));
     if (const std::optional<QString> version = VersionReader::versionText()) {
         _versionLabel = makeLabel(*version, ui::bodyFont(), ui::palette::kMuted, _content);

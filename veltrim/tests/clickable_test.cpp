@@ -43,13 +43,13 @@ std::shared_ptr<orrisk::Peripheral> mouse() {
 }
 
 const Kind kButton{"Button", [](QWidget* parent, int& taps) -> QWidget* {
-                       return new Button(QStringLiteral("Save"), [&taps] { ++taps; }, true,
-                                         parent);
+                       return new Button(
+                           QStringLiteral("Save"), [&taps] { ++taps; }, true, parent);
                    }};
 const Kind kMenuButton{"MenuButton", [](QWidget* parent, int& taps) -> QWidget* {
-                           auto* row = new MenuButton(MenuButtonState::normal, Icon::mouse,
-                                                      QStringLiteral("Mouse"),
-                                                      [&taps] { ++taps; }, false, parent);
+                           auto* row = new MenuButton(
+                               MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"),
+                               [&taps] { ++taps; }, false, parent);
                            row->resize(224, MenuButton::kHeight);
                            return row;
                        }};
@@ -120,8 +120,7 @@ TEST(ClickableTest, KeysActivateAsEachTargetWants) {
 TEST(ClickableTest, ATapIsALeftPressAndReleaseInside) {
     static int windowCalls = 0;
     static const VeltrimWindowOperations fake = {
-        [] {},   [] { ++windowCalls; }, [] {}, [] {}, [] { return false; },
-        [] { return 32; },
+        [] {}, [] { ++windowCalls; }, [] {}, [] {}, [] { return false; }, [] { return 32; },
     };
     WindowFrame::setOperationsForTesting(&fake);
     const Kind kMinimize{"WindowButton", [](QWidget* parent, int&) -> QWidget* {
@@ -134,10 +133,11 @@ TEST(ClickableTest, ATapIsALeftPressAndReleaseInside) {
                                                 {Gesture::rightClick, 0},
                                                 {Gesture::releaseAlone, 0},
                                                 {Gesture::pressAlone, 0}};
-    for (const Kind* kind : {&kButton, &kMenuButton, &kPeripheralRow, &kPriorityArrow, &kMinimize}) {
+    for (const Kind* kind :
+         {&kButton, &kMenuButton, &kPeripheralRow, &kPriorityArrow, &kMinimize}) {
         for (const auto& [gesture, expected] : gestures) {
-            SCOPED_TRACE(::testing::Message() << kind->name << " gesture "
-                                              << static_cast<int>(gesture));
+            SCOPED_TRACE(::testing::Message()
+                         << kind->name << " gesture " << static_cast<int>(gesture));
             QWidget parent;
             int taps = 0;
             windowCalls = 0;
@@ -177,7 +177,8 @@ TEST(ClickableTest, TheFocusRingShowsForKeyboardFocus) {
         QWidget window;
         int taps = 0;
         QWidget* target = kind->make(&window, taps);
-        auto* other = new Button(QStringLiteral("Other"), [] {}, true, &window);
+        auto* other = new Button(
+            QStringLiteral("Other"), [] {}, true, &window);
         other->move(0, 100);
         window.resize(260, 160);
         window.show();

@@ -22,10 +22,14 @@ constexpr int kPencilSize = 14;
 }  // namespace
 
 ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected, QWidget* parent)
-    : QWidget(parent), _profile(std::move(profile)), _isSelectedProperty(isSelected) {
+    : Clickable([this] { applyAndSelect(); }, parent),
+      _profile(std::move(profile)),
+      _isSelectedProperty(isSelected) {
+    setKeyRepeat(KeyRepeat::swallow);
+    // The hand only over the box and the badge, while hovered.
+    unsetCursor();
     setFixedSize(kWidth + kBadgeOverhang, kHeight + kBadgeOverhang);
     setMouseTracking(true);
-    setFocusPolicy(Qt::TabFocus);
     refreshFlags();
 }
 
@@ -93,6 +97,7 @@ void ProfileChip::mousePressEvent(QMouseEvent* event) {
             _press = Press::chip;
         }
     }
+    // Presses beside the box and the badge go on to the parent.
     if (_press == Press::none) return QWidget::mousePressEvent(event);
     event->accept();
 }
@@ -115,38 +120,13 @@ void ProfileChip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ProfileChip::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            if (!event->isAutoRepeat()) applyAndSelect();
-            return;
-        case Qt::Key_E:
-        case Qt::Key_F2:
-            // The keyboard's way to the edit badge.
-            if (!_profile->isLocked()) {
-                event->accept();
-                openEditor();
-                return;
-            }
-            break;
-        default:
-            break;
+    // The keyboard's way to the edit badge.
+    if ((event->key() == Qt::Key_E || event->key() == Qt::Key_F2) && !_profile->isLocked()) {
+        event->accept();
+        openEditor();
+        return;
     }
-    QWidget::keyPressEvent(event);
-}
-
-void ProfileChip::focusInEvent(QFocusEvent* event) {
-    _focusRing.focusIn(event);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void ProfileChip::focusOutEvent(QFocusEvent* event) {
-    _focusRing.focusOut(event);
-    update();
-    QWidget::focusOutEvent(event);
+    Clickable::keyPressEvent(event);
 }
 
 void ProfileChip::applyAndSelect() {
@@ -165,7 +145,7 @@ void ProfileChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(ui::palette::color(ui::palette::kBackground));
-    painter.setPen(QPen(outlineColor(), _focusRing.shown(this) ? 2.0 : 1.0));
+    painter.setPen(QPen(outlineColor(), focusRingShown() ? 2.0 : 1.0));
     painter.drawRoundedRect(box, kRadius, kRadius);
 
     painter.setFont(ui::bodyFont());

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
 
 #include "domain/profile/profile.h"
-#include "focus_ring.h"
+#include "presentation/shared/clickable.h"
 
 namespace veltrim {
 
 // One profile of the profiles menu: a 128 x 40 box with the name; an accent outline when selected,
 // white while hovered; the name greyed when the profile holds nothing for the selected
 // peripheral. While hovered, an edit badge sits over its top-right corner (4 px outside it): a
-// click there opens the editor, a click elsewhere applies the profile and selects it.
-class ProfileChip : public QWidget {
+// click there opens the editor, a click elsewhere applies the profile and selects it. Space,
+// Return and Enter apply and select (a held key's repeats do nothing); E or F2 opens the editor.
+class ProfileChip : public Clickable {
     Q_OBJECT
 
 public:
@@ -48,8 +48,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refreshFlags();
@@ -61,7 +59,6 @@ private:
     std::shared_ptr<orrisk::Profile> _profile;
     bool _isSelectedProperty;
     bool _isHovered = false;
-    ui::FocusRing _focusRing;
     bool _isSelected = false;
     bool _supportsCurrent = false;
     enum class Press { none, chip, badge } _press = Press::none;

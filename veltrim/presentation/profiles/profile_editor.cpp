@@ -1,10 +1,8 @@
 #include "presentation/profiles/profile_editor.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,66 +31,14 @@ QLabel* bodyLabel(const QString& text, QRgb color, QWidget* parent) {
     return label;
 }
 
-// A clickable drawing or text: the hand cursor, Tab focus, Space or Enter, and a click.
-class Clickable : public QWidget {
-public:
-    Clickable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(onTap) {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
+// The keyboard focus ring of the arrows and the "Delete" link: a thin frame round the widget.
+void paintFocusFrame(QPainter& painter, const QRect& rect) {
+    painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+}
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        _pressed = event->button() == Qt::LeftButton;
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool click = _pressed && event->button() == Qt::LeftButton &&
-                           rect().contains(event->position().toPoint());
-        _pressed = false;
-        event->accept();
-        if (click && isEnabled()) tap();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter) {
-            event->accept();
-            if (isEnabled()) tap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        _focusRing.focusIn(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        _focusRing.focusOut(event);
-        update();
-    }
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange) {
-            setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-            update();
-        }
-        QWidget::changeEvent(event);
-    }
-    void paintFocus(QPainter& painter) {
-        if (!_focusRing.shown(this)) return;
-        painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    }
-
-private:
-    void tap() {
-        if (auto onTap = _onTap) onTap();
-    }
-    std::function<void()> _onTap;
-    bool _pressed = false;
-    ui::FocusRing _focusRing;
-};
-
+// One of the priority's arrows; a held Space or Enter steps on.
 class ArrowButton : public Clickable {
 public:
     ArrowButton(Icon icon, std::function<void()> onTap, QWidget* parent)
@@ -106,7 +52,7 @@ protected:
         QColor color = ui::palette::color(ui::palette::kWhite);
         if (!isEnabled()) color.setAlphaF(0.3f);
         paintIcon(painter, _icon, QRectF(rect()), color);
-        paintFocus(painter);
+        if (focusRingShown()) paintFocusFrame(painter, rect());
     }
 
 private:
@@ -128,7 +74,7 @@ protected:
         painter.setFont(ui::bodyFont());
         painter.setPen(ui::palette::color(ui::palette::kAccent));
         painter.drawText(rect(), Qt::AlignCenter, _text);
-        paintFocus(painter);
+        if (focusRingShown()) paintFocusFrame(painter, rect());
     }
 
 private:
@@ -196,12 +142,14 @@ constexpr int kRowGap = 8;
 
 PeripheralRow::PeripheralRow(std::shared_ptr<orrisk::Peripheral> peripheral, bool isSelected,
                              std::function<void(bool)> onChanged, QWidget* parent)
-    : QWidget(parent),
+    : Clickable(
+          [this] {
+              if (_onChanged) _onChanged(!_isSelected);
+          },
+          parent),
       _peripheral(std::move(peripheral)),
       _isSelected(isSelected),
       _onChanged(std::move(onChanged)) {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -234,7 +182,7 @@ void PeripheralRow::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
     }
-    if (_focusRing.shown(this)) {
+    if (focusRingShown()) {
         painter.setPen(QPen(ui::palette::color(ui::palette::kWhite), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), kBoxRadius + 2, kBoxRadius + 2);
@@ -248,38 +196,8 @@ void PeripheralRow::paintEvent(QPaintEvent*) {
             .elidedText(QString::fromStdString(_peripheral->name()), Qt::ElideRight, text.width()));
 }
 
-void PeripheralRow::mousePressEvent(QMouseEvent* event) {
-    _pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void PeripheralRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = _pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
-    if (click && _onChanged) _onChanged(!_isSelected);
-}
-
-void PeripheralRow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        event->accept();
-        if (_onChanged) _onChanged(!_isSelected);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PeripheralRow::focusInEvent(QFocusEvent* event) {
-    _focusRing.focusIn(event);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void PeripheralRow::focusOutEvent(QFocusEvent* event) {
-    _focusRing.focusOut(event);
-    update();
-    QWidget::focusOutEvent(event);
+bool PeripheralRow::isActivationKey(int key) const {
+    return key == Qt::Key_Space;
 }
 
 // ---- ProfileEditor ---------------------------------------------------------------------------

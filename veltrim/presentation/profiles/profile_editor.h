@@ -10,7 +10,7 @@
 
 #include "domain/peripherals/peripheral.h"
 #include "domain/profile/profile.h"
-#include "focus_ring.h"
+#include "presentation/shared/clickable.h"
 
 class QLabel;
 
@@ -49,8 +49,9 @@ private:
     QWidget* _down;
 };
 
-// One tickable device of the editor; the whole row is one click target.
-class PeripheralRow : public QWidget {
+// One tickable device of the editor; the whole row is one click target, ticked or unticked with
+// Space (held, it toggles on).
+class PeripheralRow : public Clickable {
     Q_OBJECT
 
 public:
@@ -65,18 +66,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    bool isActivationKey(int key) const override;
 
 private:
     std::shared_ptr<orrisk::Peripheral> _peripheral;
     bool _isSelected;
     std::function<void(bool)> _onChanged;
-    bool _pressed = false;
-    ui::FocusRing _focusRing;
 };
 
 // Creates a profile (no `profile`) or edits one: name, priority and the devices it covers. "Save"

@@ -1,8 +1,6 @@
 #include "presentation/shared/button.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,12 +15,10 @@ constexpr int kVerticalPadding = 4;
 }  // namespace
 
 Button::Button(QString text, std::function<void()> onTap, bool enabled, QWidget* parent)
-    : QWidget(parent), _text(std::move(text)), _onTap(std::move(onTap)) {
+    : Clickable(std::move(onTap), parent), _text(std::move(text)) {
+    setKeyRepeat(KeyRepeat::passOn);
     setEnabled(enabled);
     setFixedSize(widthFor(_text), kHeight);
-    // Tab only: a click gives no focus, so the ring shows for keyboard users alone.
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 int Button::widthFor(const QString& text) {
@@ -35,10 +31,6 @@ void Button::setText(const QString& text) {
     _text = text;
     setFixedSize(widthFor(_text), kHeight);
     update();
-}
-
-void Button::setOnTap(std::function<void()> onTap) {
-    _onTap = std::move(onTap);
 }
 
 QColor Button::fillColor() const {
@@ -65,7 +57,7 @@ void Button::paintEvent(QPaintEvent*) {
     const QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding,
                                           -kVerticalPadding);
     painter.drawText(content, Qt::AlignCenter, _text);
-    if (_focusRing.shown(this)) {
+    if (focusRingShown()) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
@@ -89,56 +81,10 @@ void Button::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void Button::mousePressEvent(QMouseEvent* event) {
-    _pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void Button::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = _pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
-    if (click) tap();
-}
-
-void Button::tap() {
-    if (!isEnabled() || !_onTap) return;
-    // Copy: the action may rebuild the owner and replace this button.
-    auto onTap = _onTap;
-    onTap();
-}
-
-void Button::keyPressEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-         event->key() == Qt::Key_Enter)) {
-        event->accept();
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void Button::focusInEvent(QFocusEvent* event) {
-    _focusRing.focusIn(event);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void Button::focusOutEvent(QFocusEvent* event) {
-    _focusRing.focusOut(event);
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 void Button::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) {
-        _pressed = false;
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-    QWidget::changeEvent(event);
+    // A press held across a disable taps nothing when enabled again.
+    if (event->type() == QEvent::EnabledChange) cancelPress();
+    Clickable::changeEvent(event);
 }
 
 }  // namespace veltrim

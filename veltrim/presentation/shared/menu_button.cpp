@@ -1,8 +1,6 @@
 #include "presentation/shared/menu_button.h"
 
 #include <QEasingCurve>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -30,13 +28,13 @@ MenuButton::Colors MenuButton::colorsFor(bool isSelected, bool isHovered) {
 
 MenuButton::MenuButton(MenuButtonState buttonState, Icon icon, QString text,
                        std::function<void()> onTap, bool isSelected, QWidget* parent)
-    : QWidget(parent),
+    : Clickable(std::move(onTap), parent),
       _buttonState(buttonState),
       _icon(icon),
       _text(std::move(text)),
-      _onTap(std::move(onTap)),
       _isSelected(isSelected),
       _shift(new QVariantAnimation(this)) {
+    setKeyRepeat(KeyRepeat::swallow);
     setFixedHeight(kHeight);
     setFocusPolicy(_isSelected ? Qt::NoFocus : Qt::TabFocus);
     setCursor(_isSelected ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -50,7 +48,7 @@ MenuButton::MenuButton(MenuButtonState buttonState, Icon icon, QString text,
 
 void MenuButton::setProperties(Icon icon, const QString& text, std::function<void()> onTap,
                                bool isSelected) {
-    _onTap = std::move(onTap);
+    setOnTap(std::move(onTap));
     if (icon == _icon && text == _text && isSelected == _isSelected) return;
     _icon = icon;
     _text = text;
@@ -80,46 +78,9 @@ void MenuButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void MenuButton::mousePressEvent(QMouseEvent* event) {
-    _pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void MenuButton::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = _pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
-    if (click) tap();
-}
-
 void MenuButton::tap() {
-    if (_isSelected || !_onTap) return;
-    // A copy: the action rebuilds the menu, which may replace this row.
-    auto onTap = _onTap;
-    onTap();
-}
-
-void MenuButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
-        event->accept();
-        if (!event->isAutoRepeat()) tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MenuButton::focusInEvent(QFocusEvent* event) {
-    _focusRing.focusIn(event);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void MenuButton::focusOutEvent(QFocusEvent* event) {
-    _focusRing.focusOut(event);
-    update();
-    QWidget::focusOutEvent(event);
+    if (_isSelected) return;
+    Clickable::tap();
 }
 
 void MenuButton::paintEvent(QPaintEvent*) {
@@ -129,7 +90,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(c.container));
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-    if (_focusRing.shown(this)) {
+    if (focusRingShown()) {
         painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -2,10 +2,9 @@
 
 #include <QColor>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
-#include "focus_ring.h"
+#include "presentation/shared/clickable.h"
 #include "presentation/shared/icons.h"
 
 class QVariantAnimation;
@@ -16,8 +15,9 @@ namespace veltrim {
 enum class MenuButtonState { normal };
 
 // One row of the peripherals menu: an icon box, the label and a chevron that moves right on
-// hover. A selected row is one accent bar and ignores clicks and hover.
-class MenuButton : public QWidget {
+// hover. A selected row is one accent bar and ignores clicks and hover. A held key's repeats do
+// nothing.
+class MenuButton : public Clickable {
     Q_OBJECT
 
 public:
@@ -53,24 +53,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void tap() override;
 
 private:
     void setHovered(bool hovered);
-    void tap();
 
     MenuButtonState _buttonState;
     Icon _icon;
     QString _text;
-    std::function<void()> _onTap;
     bool _isSelected;
     bool _isHovered = false;
-    bool _pressed = false;
-    ui::FocusRing _focusRing;
     qreal _chevronShift = 0;
     QVariantAnimation* _shift;
 };
