@@ -1,7 +1,6 @@
 #include "presentation/device_area.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
 #include <QVariantAnimation>
 
 #include "presentation/device_screen.h"
@@ -35,16 +34,9 @@ DeviceArea::DeviceArea(QWidget* parent) : QWidget(parent), _fade(new QVariantAni
     connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         _progress = value.toReal();
         if (_incoming) _incoming->setOpacity(_progress);
-        update();
+        if (_outgoing) _outgoing->setOpacity(1.0 - _progress);
     });
-    connect(_fade, &QVariantAnimation::finished, this, [this] {
-        _progress = 1;
-        _outgoing = QPixmap();
-        // The effect costs a repaint through an offscreen buffer: only while fading.
-        if (_page) _page->setGraphicsEffect(nullptr);
-        _incoming = nullptr;
-        update();
-    });
+    connect(_fade, &QVariantAnimation::finished, this, [this] { endFade(); });
 }
 
 std::optional<orrisk::PeripheralType> DeviceArea::kind() const {
@@ -56,6 +48,18 @@ bool DeviceArea::isFading() const {
     return _fade->state() == QAbstractAnimation::Running;
 }
 
+DeviceScreen* DeviceArea::pageFor(const std::shared_ptr<orrisk::Peripheral>& peripheral) {
+    if (peripheral == nullptr) return nullptr;
+    const auto kept = _pages.find(peripheral->type());
+    if (kept != _pages.end()) return kept->second;
+    DeviceScreen* page = makePage(peripheral, this);
+    if (page != nullptr) {
+        page->hide();
+        _pages.emplace(peripheral->type(), page);
+    }
+    return page;
+}
+
 void DeviceArea::showPeripheral(const std::shared_ptr<orrisk::Peripheral>& peripheral) {
     if (_page != nullptr && peripheral != nullptr && peripheral->type() == _page->kind()) {
         // The same kind: updated in place, no fade.
@@ -64,35 +68,40 @@ void DeviceArea::showPeripheral(const std::shared_ptr<orrisk::Peripheral>& perip
     }
     if (_page == nullptr && peripheral == nullptr) return;
 
-    DeviceScreen* next = makePage(peripheral, this);
+    DeviceScreen* next = pageFor(peripheral);
     if (next == nullptr && _page == nullptr) return;  // still the empty area
 
-    QPixmap outgoing;
-    if (_page != nullptr) {
-        if (isVisible()) outgoing = _page->grab();
-        _outgoingAt = _page->pos();
-        _page->hide();
-        _page->deleteLater();
-    }
+    // A fade still running ends here: its page leaves at once.
+    _fade->stop();
+    endFade();
+    DeviceScreen* leaving = _page;
     _page = next;
     if (_page != nullptr) {
         _page->setPeripheral(peripheral);
         placePage();
         _page->show();
+        _page->raise();
     }
-    startFade(std::move(outgoing));
+    startFade(leaving);
 }
 
-void DeviceArea::startFade(QPixmap outgoing) {
-    _fade->stop();
-    _outgoing = std::move(outgoing);
-    _incoming = nullptr;
+void DeviceArea::startFade(DeviceScreen* leaving) {
     if (!isVisible()) {
         // Nothing is on screen to fade from (the main screen's first build, before the window's
         // first frame): the page shows at once, so that frame holds it.
-        _outgoing = QPixmap();
-        _progress = 1;
+        if (leaving != nullptr) leaving->hide();
         return;
+    }
+    if (leaving != nullptr) {
+        // The leaving page stays under the new one until the fade ends, and takes no more input.
+        _leaving = leaving;
+        _leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (QWidget* focus = _leaving->focusWidget(); focus != nullptr && focus->hasFocus()) {
+            focus->clearFocus();
+        }
+        _outgoing = new QGraphicsOpacityEffect(_leaving);
+        _outgoing->setOpacity(1);
+        _leaving->setGraphicsEffect(_outgoing);
     }
     if (_page != nullptr) {
         _incoming = new QGraphicsOpacityEffect(_page);
@@ -101,7 +110,20 @@ void DeviceArea::startFade(QPixmap outgoing) {
     }
     _progress = 0;
     _fade->start();
-    update();
+}
+
+void DeviceArea::endFade() {
+    _progress = 1;
+    // The effects cost a repaint through an offscreen buffer: only while fading.
+    if (_incoming != nullptr && _page != nullptr) _page->setGraphicsEffect(nullptr);
+    _incoming = nullptr;
+    if (_leaving != nullptr) {
+        _leaving->hide();
+        _leaving->setGraphicsEffect(nullptr);
+        _leaving->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        _leaving = nullptr;
+    }
+    _outgoing = nullptr;
 }
 
 void DeviceArea::placePage() {
@@ -115,13 +137,6 @@ void DeviceArea::placePage() {
 void DeviceArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placePage();
-}
-
-void DeviceArea::paintEvent(QPaintEvent*) {
-    if (_outgoing.isNull() || _progress >= 1) return;
-    QPainter painter(this);
-    painter.setOpacity(1.0 - _progress);
-    painter.drawPixmap(_outgoingAt, _outgoing);
 }
 
 }  // namespace veltrim

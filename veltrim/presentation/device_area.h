@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -19,6 +19,8 @@ class DeviceScreen;
 // The main screen's device area: the page of the selected peripheral's kind, or nothing. The page
 // is kept while the kind stays the same and handed the peripheral at every rebuild; when the kind
 // changes (the empty area counting as a kind of its own), the old and the new page cross-fade.
+// A page once made is kept, hidden, for its kind's next turn: building one costs several times
+// what handing it a peripheral does, and moving between two devices is the commonest change.
 class DeviceArea : public QWidget {
     Q_OBJECT
 
@@ -45,17 +47,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
+    DeviceScreen* pageFor(const std::shared_ptr<orrisk::Peripheral>& peripheral);
     void placePage();
-    void startFade(QPixmap outgoing);
+    void startFade(DeviceScreen* leaving);
+    void endFade();
 
+    std::map<orrisk::PeripheralType, DeviceScreen*> _pages;
     DeviceScreen* _page = nullptr;
-    QPixmap _outgoing;
-    QPoint _outgoingAt;
+    // The page fading out, shown under the new one until the fade ends.
+    DeviceScreen* _leaving = nullptr;
     qreal _progress = 1;
     QGraphicsOpacityEffect* _incoming = nullptr;
+    QGraphicsOpacityEffect* _outgoing = nullptr;
     QVariantAnimation* _fade;
 };
 

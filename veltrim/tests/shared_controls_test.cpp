@@ -430,14 +430,40 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     EXPECT_EQ(area.kind(), orrisk::PeripheralType::keyboard);
     EXPECT_TRUE(area.isFading());
     EXPECT_LT(area.fadeProgress(), 1.0);
+    // The mouse page fades out under the keyboard page, and no click reaches it meanwhile.
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->testAttribute(Qt::WA_TransparentForMouseEvents));
     QTest::qWait(DeviceArea::kFadeMs / 2);
     EXPECT_TRUE(area.isFading()) << "still fading half way through";
     QTest::qWait(DeviceArea::kFadeMs / 2 + 100);
     EXPECT_FALSE(area.isFading());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(area.page()->graphicsEffect(), nullptr);
+
+    // Back to a mouse: the kept page, handed the new peripheral, fades in whole and clickable.
+    const auto third = orrisk::Peripheral::fromStrings("1:3", "Mouse C", "mouse");
+    area.showPeripheral(third);
+    EXPECT_EQ(area.page(), page);
+    EXPECT_EQ(page->shown, third);
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Kinds changing faster than the fade: each page ends either hidden or whole, none half faded.
+    area.showPeripheral(keyboard);
+    DeviceScreen* keyboardPage = area.page();
+    area.showPeripheral(third);
+    EXPECT_EQ(area.page(), page);
+    QTest::qWait(DeviceArea::kFadeMs + 50);
+    EXPECT_FALSE(keyboardPage->isVisible());
+    EXPECT_EQ(keyboardPage->graphicsEffect(), nullptr);
+    EXPECT_FALSE(keyboardPage->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->graphicsEffect(), nullptr);
+    EXPECT_EQ(made, 2);
 
     // No page for the kind (null) counts as the empty area.
     DeviceArea::setFactoryForTesting([](const auto&, QWidget*) { return nullptr; });
-    area.showPeripheral(first);
+    area.showPeripheral(orrisk::Peripheral::fromStrings("3:1", "Phones", "headset"));
     EXPECT_EQ(area.page(), nullptr);
     EXPECT_TRUE(area.isFading());
     QTest::qWait(DeviceArea::kFadeMs + 50);
