@@ -19,6 +19,7 @@
 #include "presentation/device_page.h"
 #include "presentation/device_area.h"
 #include "presentation/device_screen.h"
+#include "fake_device_screen.h"
 #include "presentation/main_screen.h"
 #include "presentation/peripherals_menu.h"
 #include "presentation/profiles/profile_chip.h"
@@ -788,22 +789,9 @@ TEST_F(DevicesScreenTest, ThePriorityArrowsStopAtOneGoingDownOnly) {
 
 // ---- the device area ----
 
-class TestPage : public DeviceScreen {
-public:
-    TestPage(orrisk::PeripheralType kind, QWidget* parent) : DeviceScreen(parent), _kind(kind) {}
-    orrisk::PeripheralType kind() const override { return _kind; }
-    void setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) override {
-        shown = std::move(peripheral);
-    }
-    std::shared_ptr<orrisk::Peripheral> shown;
-
-private:
-    orrisk::PeripheralType _kind;
-};
-
 TEST_F(DevicesScreenTest, AKindChangeCrossFadesTheDevicePage) {
     DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
-        return new TestPage(peripheral->type(), parent);
+        return new testing::FakeDeviceScreen(peripheral->type(), parent);
     });
     auto screenWithPages = std::make_unique<MainScreen>(std::nullopt);
     screenWithPages->resize(1400, 800);

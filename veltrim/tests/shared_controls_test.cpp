@@ -15,6 +15,7 @@
 
 #include "presentation/device_area.h"
 #include "presentation/device_screen.h"
+#include "fake_device_screen.h"
 #include "presentation/shared/blur_container.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/gaussian_blur.h"
@@ -371,24 +372,11 @@ TEST(WindowButtonsTest, TheKitColoursAndActions) {
               (std::vector<std::string>{"minimize", "maximize", "close", "move", "maximize"}));
 }
 
-class Page : public DeviceScreen {
-public:
-    Page(orrisk::PeripheralType kind, QWidget* parent) : DeviceScreen(parent), _kind(kind) {}
-    orrisk::PeripheralType kind() const override { return _kind; }
-    void setPeripheral(std::shared_ptr<orrisk::Peripheral> peripheral) override {
-        shown = std::move(peripheral);
-    }
-    std::shared_ptr<orrisk::Peripheral> shown;
-
-private:
-    orrisk::PeripheralType _kind;
-};
-
 // Built before it is on screen (the start-up's first frame): no fade from nothing, the page is
 // there at once.
 TEST(DeviceAreaTest, APageSetBeforeTheAreaIsShownAppearsWithoutAFade) {
     DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
-        return new Page(peripheral->type(), parent);
+        return new testing::FakeDeviceScreen(peripheral->type(), parent);
     });
     DeviceArea area;
     area.resize(1144, 800);
@@ -406,7 +394,7 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     int made = 0;
     DeviceArea::setFactoryForTesting([&](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
         ++made;
-        return new Page(peripheral->type(), parent);
+        return new testing::FakeDeviceScreen(peripheral->type(), parent);
     });
     DeviceArea area;
     area.resize(1144, 800);
@@ -418,7 +406,7 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     area.showPeripheral(first);
     EXPECT_TRUE(area.isFading()) << "from the empty area";
     QTest::qWait(DeviceArea::kFadeMs + 50);
-    auto* page = static_cast<Page*>(area.page());
+    auto* page = static_cast<testing::FakeDeviceScreen*>(area.page());
 
     area.showPeripheral(second);
     EXPECT_EQ(area.page(), page);
