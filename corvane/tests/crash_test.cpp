@@ -224,7 +224,18 @@ TEST(CrashTest, AWriterBesideAKilledOneLosesNothing) {
         liveEnded = ::waitpid(live, &liveStatus, WNOHANG) == live;
         // Acknowledged before the store is read: each of them must be in it.
         liveAcknowledged = lastAcknowledged(fds[0], liveAcknowledged);
+        if (!fs::exists(home / "profiles.json")) {
+            // Neither writer has saved yet (a slow start, as under the sanitizers); once one has,
+            // the store file is only ever replaced whole.
+            if (liveAcknowledged > 0) ++liveLosses;
+            continue;
+        }
         Json document = Json::parse(test::readText(home / "profiles.json"), nullptr, false);
+        if (document.is_discarded()) {
+            ADD_FAILURE() << "torn store beside the live writer";
+            ++liveLosses;
+            continue;
+        }
         std::map<std::int64_t, std::string> stored;
         for (const auto& entry : document["profiles"]) {
             stored[entry["id"].get<std::int64_t>()] = entry["json"].get<std::string>();
