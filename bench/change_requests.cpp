@@ -171,7 +171,10 @@ void selectRow(int row) {
 struct Change {
     const char* name;
     std::function<void()> act;
-    std::vector<std::string> needed;  // request kinds, e.g. "MouseDPI set"
+    // Request kinds, e.g. "MouseDPI set". A change recorded in a profile reads that profile afresh
+    // before saving it (under the store's lock), so that another program's change since the
+    // window's last read is kept, not overwritten: a get and a save.
+    std::vector<std::string> needed;
 };
 
 }  // namespace
@@ -214,13 +217,15 @@ int main(int argc, char** argv) {
         return [row] {
             selectRow(row);
             settle();
-            QTest::qWait(veltrim::DeviceArea::kFadeMs + 50);
+            if (!QTest::qWaitFor([] { return !screen->deviceArea()->isFading(); }, 5000)) {
+                fail("the device page never stopped fading");
+            }
         };
     };
     const std::vector<Change> changes = {
         {"select the mouse (menu row)", select(0), {}},
         {"mouse lighting mode", [&] { chooseMode(mouse()->rgbConfiguration()->modeDropdown(), "breathing"); },
-         {"MouseRGB set", "Profile save"}},
+         {"MouseRGB set", "Profile get", "Profile save"}},
         {"mouse lighting colour",
          [&] {
              auto* picker = mouse()->rgbConfiguration()->colorPickers().at(0);
@@ -228,60 +233,60 @@ int main(int argc, char** argv) {
              const double x = bar.left() + (picker->position() > 0.5 ? 0.2 : 0.8) * bar.width();
              tapWindowAt(window, inWindow(picker, QPointF(x, bar.center().y())));
          },
-         {"MouseRGB set", "Profile save"}},
+         {"MouseRGB set", "Profile get", "Profile save"}},
         {"mouse lighting brightness", [&] { tapSlider(mouse()->rgbConfiguration()->brightnessSlider()); },
-         {"MouseRGB set", "Profile save"}},
+         {"MouseRGB set", "Profile get", "Profile save"}},
         {"mouse lighting speed", [&] { tapSlider(mouse()->rgbConfiguration()->speedSlider()); },
-         {"MouseRGB set", "Profile save"}},
+         {"MouseRGB set", "Profile get", "Profile save"}},
         {"DPI stage (drag)", [&] { dragSlider(mouse()->dpiConfiguration()->slider(1)); },
-         {"MouseDPI set", "Profile save"}},
+         {"MouseDPI set", "Profile get", "Profile save"}},
         {"DPI stage colour",
          [&] {
              auto* dot = mouse()->dpiConfiguration()->colorDot(0);
              tapOtherBox(openPalette(dot), dot->selectedColor());
          },
-         {"MouseDPI set", "Profile save"}},
+         {"MouseDPI set", "Profile get", "Profile save"}},
         {"polling rate", [&] { tapSlider(mouse()->prConfiguration()->slider()); },
-         {"MousePollingRate set", "Profile save"}},
+         {"MousePollingRate set", "Profile get", "Profile save"}},
         {"select the keyboard (menu row)", select(1), {}},
         {"keyboard lighting mode",
          [&] { chooseMode(keyboard()->rgbConfiguration()->modeDropdown(), "breathing"); },
-         {"KeyboardRGB set", "Profile save"}},
+         {"KeyboardRGB set", "Profile get", "Profile save"}},
         {"keyboard lighting colour",
          [&] {
              auto* picker = keyboard()->rgbConfiguration()->colorPickers().at(0);
              tapOtherBox(picker, picker->selectedColor());
          },
-         {"KeyboardRGB set", "Profile save"}},
+         {"KeyboardRGB set", "Profile get", "Profile save"}},
         {"keyboard lighting brightness",
          [&] { tapSlider(keyboard()->rgbConfiguration()->brightnessSlider()); },
-         {"KeyboardRGB set", "Profile save"}},
+         {"KeyboardRGB set", "Profile get", "Profile save"}},
         {"keyboard lighting speed", [&] { tapSlider(keyboard()->rgbConfiguration()->speedSlider()); },
-         {"KeyboardRGB set", "Profile save"}},
+         {"KeyboardRGB set", "Profile get", "Profile save"}},
         {"select the headset (menu row)", select(2), {}},
         {"headset volume",
          [&] { tapSlider(headset()->speakerConfiguration()->volume().slider()); },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
         {"headset left volume",
          [&] { tapSlider(headset()->speakerConfiguration()->leftVolume().slider()); },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
         {"headset right volume",
          [&] { tapSlider(headset()->speakerConfiguration()->rightVolume().slider()); },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
         {"headset mute",
          [&] {
              auto* box = headset()->speakerConfiguration()->muteBox();
              tapWindowAt(window, inWindow(box, QPointF(8, 8)));
          },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
         {"microphone volume", [&] { tapSlider(headset()->micConfiguration()->volume().slider()); },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
         {"microphone mute",
          [&] {
              auto* box = headset()->micConfiguration()->muteBox();
              tapWindowAt(window, inWindow(box, QPointF(8, 8)));
          },
-         {"Headset set", "Profile save"}},
+         {"Headset set", "Profile get", "Profile save"}},
     };
 
     std::printf("| user change | requests | sent | needed | only what it needs |\n");

@@ -68,6 +68,9 @@ void replaceStore(int count) {
         out << storeText;
     }
     fs::rename(temp, storeDir / "profiles.json");
+    // The same bytes again would keep a journal of changes made to them; the store is this file.
+    std::error_code ignored;
+    fs::remove(storeDir / "profiles.journal", ignored);
 }
 
 template <typename T>

@@ -32,7 +32,7 @@ unset CORVANE_HOME CORVANE_DEVICES CORVANE_LOG CORVANE_FAULTS CORVANE_LATENCY_MS
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 
-echo "run.sh: start-up (hyperfine, /usr/bin/time)" >&2
+echo "run.sh: start-up, memory and the hidden program (hyperfine, /usr/bin/time; about 2 minutes)" >&2
 FIGURES="$work/startup.txt" "$here/startup.sh" "$build_dir" >"$work/startup.md"
 # shellcheck disable=SC1091
 . "$work/startup.txt"
@@ -123,13 +123,24 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   awk -v w="$wall_veltrim" -v f="$wall_bare_window_floor" -v c="$cpu_veltrim" -v cf="$cpu_bare_window_floor" \
     'BEGIN { printf "| start-up to the first frame, against the floor window | %.2fx (%.1f / %.1f ms); CPU %.2fx | (information) | |\n",
              w / f, w, f, c / cf }'
+  awk -v w="$wall_veltrim_look" -v f="$wall_bare_window_floor" -v c="$cpu_veltrim_look" -v cf="$cpu_bare_window_floor" \
+    'BEGIN { printf "| time to the complete first look (first frame, then the frame with the images), against the floor window | %.2fx (%.1f / %.1f ms); CPU %.2fx | 1.0x | %s |\n",
+             w / f, w, f, c / cf, (w / f <= 1.0) ? "met" : "**missed**" }'
   awk -v w="$wall_veltrim_settled" -v c="$cpu_veltrim_settled" \
-    'BEGIN { printf "| time to the settled state (first frame, then the images and the deferred device writes) | %.1f ms; CPU %.1f ms | (information) | |\n", w, c }'
+    'BEGIN { printf "| time to the deferred device writes (the settled state: first look, then the writes) | %.1f ms; CPU %.1f ms | (information) | |\n", w, c }'
   awk -v m="$memory_veltrim_settled" -v f="$memory_bare_window_floor_started" -v f0="$memory_bare_window_floor" \
     'BEGIN { printf "| peak memory with the full UI (settled run, 1400 x 800), against the floor window at that size | %.2fx (%.1f / %.1f MiB; %.2fx the floor at 1280 x 720) | 1.2x | %s |\n",
              m / f, m / 1024, f / 1024, m / f0, (m / f <= 1.2) ? "met" : "**missed**" }'
   awk -v m="$memory_veltrim_settled" \
     'BEGIN { printf "| peak memory with the full UI, in all | %.1f MiB | < 40 MiB | %s |\n", m / 1024, (m / 1024 < 40) ? "met" : "**missed**" }'
+  awk -v m="$memory_veltrim_settled_200" \
+    'BEGIN { printf "| peak memory with the full UI at 200 %% (2800 x 1600 pixels) | %.1f MiB | < 70 MiB | %s |\n", m / 1024, (m / 1024 < 70) ? "met" : "**missed**" }'
+  awk -v m="$memory_veltrim_visit" -v f="$memory_veltrim_settled" -v k="$visited" \
+    'BEGIN { printf "| peak memory after visiting the device kinds (%d shown), above the full UI | %+.1f MiB (%.1f MiB) | <= 4 MiB | %s |\n", k, (m - f) / 1024, m / 1024, ((m - f) / 1024 <= 4) ? "met" : "**missed**" }'
+  awk -v k="$hidden_kib" -v s="$hidden_seconds" \
+    'BEGIN { printf "| resident memory of the hidden program after %d s | %.1f MiB | < 30 MiB | %s |\n", s, k / 1024, (k != "nan" && k / 1024 < 30) ? "met" : "**missed**" }'
+  awk -v f="$show_frame_us" -v i="$show_images_us" -v w="$wall_veltrim" \
+    'BEGIN { printf "| shown again: the first frame (and the frame with the images), against the start-up first frame | %.1f ms (%.1f ms) | <= %.1f ms | %s |\n", f / 1000, i / 1000, w, (f != "nan" && f / 1000 <= w) ? "met" : "**missed**" }'
   awk -v m="$memory_veltrim_settled" -v b="$memory_bare_window" -v mf="$memory_veltrim" \
     'BEGIN { printf "| peak memory against the plain window (settled run; first-frame run %.1f MiB) | %.2fx | (information) | |\n", mf / 1024, m / b }'
   awk -v t="$rebuild_small" -v c="$rebuild_small_cpu" \
@@ -148,10 +159,13 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine),"
   echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`), on a 1920 x 1080 offscreen screen."
   echo "The floor window draws the first background image scaled to the window and one line in one of"
-  echo "our faces; the program's first frame is at 1280 x 720, its settled state (the full UI, with the"
-  echo "images that follow the first frame) at 1400 x 800. Wall and CPU times are of the whole process,"
-  echo "its exit included; the instructions count only what runs before the quit that follows the first"
-  echo "frame (the plain window sets up the font system only at its exit)."
+  echo "our faces; the program's first frame is at 1280 x 720, its complete first look (the frame with"
+  echo "the images that follow the first frame) and its settled state (the look, then the deferred"
+  echo "device writes) at 1400 x 800. Wall and CPU times are of the whole process, its exit included;"
+  echo "the instructions count only what runs before the quit that follows the first frame (the plain"
+  echo "window sets up the font system only at its exit). The peak memory of the visit is of a settled"
+  echo "run that then selects the other devices in turn, each after the last one's cross-fade; the"
+  echo "hidden program is hidden as in the tray (the window's show allowed no more), then shown again."
   echo
   cat "$work/startup.md"
   echo

@@ -4,9 +4,20 @@
 #
 #   veltrim              VELTRIM_QUIT_AFTER_FIRST_FRAME=frame: ends right after the first drawn
 #                        frame, not waiting for the deferred device writes
+#   veltrim look         VELTRIM_QUIT_AFTER_FIRST_FRAME=look: the complete first look, ending with
+#                        the frame that draws the images (not waiting for the deferred writes)
 #   veltrim settled      VELTRIM_QUIT_AFTER_FIRST_FRAME=1: the first frame, the images that follow
 #                        it and the deferred writes
 #                        (100 ms after the selected profile is applied), for information
+#   veltrim settled 200% the same at QT_SCALE_FACTOR=2 on a 3840 x 2160 screen, the window at
+#                        1400 x 800 in the program's pixels (VELTRIM_WINDOW_SIZE=2800x1600, as
+#                        after the user's first resize; the start-up's own size is 1400 x 800
+#                        physical pixels) (memory only)
+#   veltrim visit        VELTRIM_QUIT_AFTER_FIRST_FRAME=visit: settled, then the other devices
+#                        selected in turn, each after the last cross-fade (memory only)
+#   veltrim hidden       VELTRIM_QUIT_AFTER_FIRST_FRAME=hidden: settled, then the window hidden
+#                        for HIDDEN_SECONDS (60) and shown again: the resident memory while hidden,
+#                        the time from the show to the first frame and to the frame with the images
 #   bare_window          the plain window
 #   bare_window --floor  the floor of this look: the first background image scaled to the window
 #                        and one line in one of our faces, at the first size (1280 x 720) and at
@@ -47,6 +58,9 @@ trap 'rm -rf "$work"' EXIT
 # which would bound the program's window below the bare window's 1280 x 720).
 printf '%s' '{"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
   >"$work/screen.json"
+# For 200 %: a 3840 x 2160 screen, 1920 x 1080 in the program's pixels (QT_SCALE_FACTOR=2).
+printf '%s' '{"screens":[{"name":"bench","x":0,"y":0,"width":3840,"height":2160,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$work/screen_4k.json"
 export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 export CORVANE_HOME="$work/store"
 unset CORVANE_DEVICES CORVANE_LOG CORVANE_FAULTS CORVANE_LATENCY_MS VELTRIM_SCREENSHOT
@@ -61,19 +75,23 @@ if [ "$shown" != "veltrim: screen=devices" ]; then
 fi
 
 first_frame="env VELTRIM_QUIT_AFTER_FIRST_FRAME=frame $veltrim"
+look="env VELTRIM_QUIT_AFTER_FIRST_FRAME=look $veltrim"
 settled="env VELTRIM_QUIT_AFTER_FIRST_FRAME=1 $veltrim"
+settled_200="env QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen:configfile=$work/screen_4k.json VELTRIM_WINDOW_SIZE=2800x1600 VELTRIM_QUIT_AFTER_FIRST_FRAME=1 $veltrim"
+visit="env VELTRIM_QUIT_AFTER_FIRST_FRAME=visit $veltrim"
 floor="$bare --floor $resources"
 floor_started="$bare --floor $resources --size 1400x800"
 
 hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
   -n veltrim "$first_frame" \
+  -n veltrim_look "$look" \
   -n veltrim_settled "$settled" \
   -n bare_window "$bare" \
   -n bare_window_floor "$floor" \
   -n bare_window_floor_started "$floor_started" \
   -n bare_window_text "$bare --text" >&2
 
-median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median_of() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Peak resident memory in KiB, the median of the runs.
 peak_kib() {
@@ -88,12 +106,16 @@ wall() { awk -F, -v name="$1" '$1 == name { print $4 * 1000 }' "$work/times.csv"
 cpu() { awk -F, -v name="$1" '$1 == name { print ($5 + $6) * 1000 }' "$work/times.csv"; }
 
 declare -A wall_ms cpu_ms memory_kib
-for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   wall_ms[$name]=$(wall "$name")
   cpu_ms[$name]=$(cpu "$name")
 done
 memory_kib[veltrim]=$(peak_kib "$first_frame")
+memory_kib[veltrim_look]=$(peak_kib "$look")
 memory_kib[veltrim_settled]=$(peak_kib "$settled")
+memory_kib[veltrim_settled_200]=$(peak_kib "$settled_200")
+memory_kib[veltrim_visit]=$(peak_kib "$visit")
+visited=$(VELTRIM_QUIT_AFTER_FIRST_FRAME=visit "$veltrim" 2>/dev/null | awk -F= '/^veltrim: visited=/ { print $2 }')
 memory_kib[bare_window]=$(peak_kib "$bare")
 memory_kib[bare_window_floor]=$(peak_kib "$floor")
 memory_kib[bare_window_floor_started]=$(peak_kib "$floor_started")
@@ -103,7 +125,7 @@ memory_kib[bare_window_text]=$(peak_kib "$bare --text")
 # before the quit that follows the first frame, steady on a busy machine and free of what a
 # program does at its exit (the plain window sets up the font system only then).
 declare -A instructions
-for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   instructions[$name]=nan
 done
 if command -v valgrind >/dev/null; then
@@ -120,11 +142,25 @@ if command -v valgrind >/dev/null; then
   instructions[bare_window_text]=$(first_frame_instructions bare_window_text "$bare --text")
 fi
 
+# The hidden program: one run hidden for HIDDEN_SECONDS (60) for its resident memory, and
+# SHOW_RUNS short ones (1 s hidden) for the times from the show to the first frame and to the
+# frame with the images (medians).
+hidden_seconds=${HIDDEN_SECONDS:-60}
+show_runs=${SHOW_RUNS:-7}
+hidden_out=$(VELTRIM_QUIT_AFTER_FIRST_FRAME=hidden VELTRIM_HIDDEN_SECONDS=$hidden_seconds "$veltrim" 2>/dev/null || true)
+hidden_kib=$(echo "$hidden_out" | awk -F= '/^veltrim: hidden-resident-kib=/ { print $2 }')
+for _ in $(seq "$show_runs"); do
+  VELTRIM_QUIT_AFTER_FIRST_FRAME=hidden VELTRIM_HIDDEN_SECONDS=1 "$veltrim" 2>/dev/null || true
+done >"$work/show.txt"
+show_frame_us=$(awk -F= '/^veltrim: show-to-frame-us=/ { print $2 }' "$work/show.txt" | median_of)
+show_images_us=$(awk -F= '/^veltrim: show-to-images-us=/ { print $2 }' "$work/show.txt" | median_of)
+
 echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | instructions to the first frame | vs plain | peak memory | vs plain | vs floor |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
+for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   case $name in
     veltrim) label="veltrim, to the first frame" ;;
+    veltrim_look) label="veltrim, complete first look (+ images)" ;;
     veltrim_settled) label="veltrim, settled (+ images, deferred writes)" ;;
     bare_window) label="bare window, plain" ;;
     bare_window_floor) label="bare window, floor" ;;
@@ -142,11 +178,37 @@ for name in veltrim veltrim_settled bare_window bare_window_floor bare_window_fl
                 label, w, w / wb, w / wf, c, c / cb, c / cf, ins, m / 1024, m / mb, m / mf }'
 done
 
+echo
+echo "| run | peak memory | vs the full UI at 1400 x 800 |"
+echo "|---|---:|---:|"
+for name in veltrim_settled veltrim_settled_200 veltrim_visit; do
+  case $name in
+    veltrim_settled) label="full UI, 1400 x 800, settled" ;;
+    veltrim_settled_200) label="full UI at 200 % (2800 x 1600 pixels), settled" ;;
+    veltrim_visit) label="full UI after visiting the device kinds ($visited shown)" ;;
+  esac
+  awk -v label="$label" -v m="${memory_kib[$name]}" -v f="${memory_kib[veltrim_settled]}" \
+    'BEGIN { printf "| %s | %.1f MiB | %+.1f MiB |\n", label, m / 1024, (m - f) / 1024 }'
+done
+echo
+echo "Hidden for $hidden_seconds s: resident memory $(awk -v k="${hidden_kib:-nan}" 'BEGIN { printf "%.1f MiB", k / 1024 }');"
+echo "shown again (median of $show_runs runs hidden for 1 s): first frame after $(awk -v u="${show_frame_us:-nan}" 'BEGIN { printf "%.1f ms", u / 1000 }'),"
+echo "the frame with the images after $(awk -v u="${show_images_us:-nan}" 'BEGIN { printf "%.1f ms", u / 1000 }')."
+
 if [ -n "${FIGURES:-}" ]; then
   for name in "${!wall_ms[@]}"; do
     echo "wall_$name=${wall_ms[$name]}"
     echo "cpu_$name=${cpu_ms[$name]}"
-    echo "memory_$name=${memory_kib[$name]}"
     echo "instructions_$name=${instructions[$name]}"
   done >"$FIGURES"
+  for name in "${!memory_kib[@]}"; do
+    echo "memory_$name=${memory_kib[$name]}"
+  done >>"$FIGURES"
+  {
+    echo "visited=${visited:-0}"
+    echo "hidden_seconds=$hidden_seconds"
+    echo "hidden_kib=${hidden_kib:-nan}"
+    echo "show_frame_us=${show_frame_us:-nan}"
+    echo "show_images_us=${show_images_us:-nan}"
+  } >>"$FIGURES"
 fi

@@ -1,6 +1,8 @@
 // The stand-in library's store files with any content: the first byte names the file ('p':
-// profiles.json, 's': settings.json), the rest is its content. Every request answers; a file the
-// library cannot use is moved aside unchanged; what it writes is always a readable file.
+// profiles.json, 's': settings.json, 'j': the lines of profiles.journal after its first, beside a
+// fixed profiles.json of 16 KiB and the header that binds the journal to it), the rest is its
+// content. Every request answers; a file the library cannot use is moved aside unchanged; what it
+// writes is always a readable file, and a journal it appended to holds whole lines only.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include "fuzz_support.h"
 #include "json.h"
 #include "library.h"
+#include "profile_store.h"
 
 namespace {
 
@@ -42,6 +45,17 @@ const fs::path& home() {
     return directory;
 }
 
+// Large enough that a save appends to the journal instead of rewriting profiles.json.
+const std::string& journalBase() {
+    static const std::string base = corvane::Json{
+        {"profiles",
+         corvane::Json::array({corvane::Json{
+             {"id", 1},
+             {"json", "{\"id\":1,\"name\":\"Base\",\"padding\":\"" + std::string(16 * 1024, 'x') +
+                          "\"}"}}})}}.dump();
+    return base;
+}
+
 void answered(Response response) {
     veltrim::fuzz::require(response.dMessage != nullptr, "every answer has a message");
 }
@@ -49,11 +63,17 @@ void answered(Response response) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || (data[0] != 'p' && data[0] != 's')) return 0;
+    if (size == 0 || (data[0] != 'p' && data[0] != 's' && data[0] != 'j')) return 0;
     const fs::path& dir = home();
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-    const fs::path file = dir / (data[0] == 'p' ? "profiles.json" : "settings.json");
-    const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
+    const fs::path file = dir / (data[0] == 'p'   ? "profiles.json"
+                                 : data[0] == 's' ? "settings.json"
+                                                  : "profiles.journal");
+    std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] == 'j') {
+        std::ofstream(dir / "profiles.json", std::ios::binary) << journalBase();
+        content = corvane::journalHeaderFor(journalBase()) + content;
+    }
     {
         std::ofstream out(file, std::ios::binary);
         out << content;
@@ -89,6 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fs::exists(dir / name)) {
             veltrim::fuzz::require(corvane::Json::accept(read(dir / name)),
                                    "the library writes readable files");
+        }
+    }
+    // A journal the library wrote to: it cut off what did not read and appended whole lines.
+    if (fs::exists(dir / "profiles.journal") &&
+        (data[0] != 'j' || read(dir / "profiles.journal") != content)) {
+        const std::string journal = read(dir / "profiles.journal");
+        veltrim::fuzz::require(journal.empty() || journal.back() == '\n',
+                               "the journal ends with a whole line");
+        for (std::size_t start = 0; start < journal.size();) {
+            const std::size_t end = journal.find('\n', start);
+            veltrim::fuzz::require(corvane::Json::accept(journal.substr(start, end - start)),
+                                   "every line of the journal reads as JSON");
+            start = end + 1;
         }
     }
     return 0;

@@ -2,17 +2,23 @@
 // event loop runs.
 #include <QApplication>
 #include <QStringList>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
 
 #include "arguments.h"
+#include "device_upkeep_setup.h"
 #include "fonts.h"
 #include "frame_kit_lookup.h"
 #include "image_gate.h"
+#include "measured_runs.h"
 #include "presentation/app.h"
 #include "presentation/main_screen.h"
+#include "presentation/shared/notice.h"
+#include "presentation/shared/screen_accessibility.h"
 #include "product_version.h"
 #include "qt_scheduler.h"
 #include "screenshot.h"
@@ -34,7 +40,9 @@ struct Session {
     const VeltrimFrameKit* kit = nullptr;
     std::shared_ptr<QtScheduler> scheduler;
     App* app = nullptr;
-    enum class Quit { never, whenIdle, atFirstFrame } quit = Quit::never;
+    // atFirstFrame: "frame"; whenIdle: "1"; the others are measured runs (measured_runs.h):
+    // withImages: "look", visit: "visit", hidden: "hidden".
+    enum class Quit { never, whenIdle, atFirstFrame, withImages, visit, hidden } quit = Quit::never;
 };
 
 void registerPlatformServices() {
@@ -80,11 +88,37 @@ void quitAfterFirstFrame(Session& session) {
             QCoreApplication::exit(0);
         }
     };
-    if (session.quit == Session::Quit::atFirstFrame || session.scheduler->pending() == 0) {
+    if (session.quit == Session::Quit::atFirstFrame) {
         quit();
         return;
     }
-    QObject::connect(session.scheduler.get(), &QtScheduler::drained, session.app, quit,
+    MainScreen* screen = session.app->mainScreen();
+    if (session.quit == Session::Quit::withImages) {
+        // The complete first look: the frame that the open image gate brings.
+        measured_runs::afterNextFrame(screen, quit);
+        return;
+    }
+    auto settled = [&session, screen, quit] {
+        if (session.quit == Session::Quit::visit) {
+            measured_runs::visitDevices(screen, quit);
+        } else if (session.quit == Session::Quit::hidden) {
+            const VeltrimFrameKitEntries* entries = session.kit->entries;
+            const int seconds = qEnvironmentVariableIntValue("VELTRIM_HIDDEN_SECONDS");
+            measured_runs::hideAndShow(
+                screen, qEnvironmentVariableIsSet("VELTRIM_HIDDEN_SECONDS") ? seconds : 60,
+                [entries](bool shown) {
+                    if (entries && entries->setAllowShow) entries->setAllowShow(shown ? 1 : 0);
+                },
+                quit);
+        } else {
+            quit();
+        }
+    };
+    if (session.scheduler->pending() == 0) {
+        settled();
+        return;
+    }
+    QObject::connect(session.scheduler.get(), &QtScheduler::drained, session.app, settled,
                      Qt::SingleShotConnection);
 }
 
@@ -97,8 +131,20 @@ void afterFirstFrame(void* context) {
     }
     const VeltrimFrameKitEntries* entries = session.kit->entries;
     if (entries && entries->setAllowShow) entries->setAllowShow(1);
-    if (session.kit->setSize) session.kit->setSize(kWindowWidth, kWindowHeight);
+    // 1400 x 800 layout pixels (the minimum at 96 DPI, scaled by the screen's factor), in the
+    // physical pixels that the kit's setSize takes; the kit keeps it within the work area.
+    const qreal ratio = session.app->window()->devicePixelRatioF();
+    if (session.kit->setSize) {
+        session.kit->setSize(static_cast<std::int32_t>(std::lround(kWindowWidth * ratio)),
+                             static_cast<std::int32_t>(std::lround(kWindowHeight * ratio)));
+    }
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
+    // Benchmarks and screenshots at a display scale: the window then resized, as a user's first
+    // resize would, to VELTRIM_WINDOW_SIZE physical pixels (2800x1600 for the minimum at 200 %).
+    const QStringList size = qEnvironmentVariable("VELTRIM_WINDOW_SIZE").split(QLatin1Char('x'));
+    if (size.size() == 2 && session.kit->setSize) {
+        session.kit->setSize(size[0].toInt(), size[1].toInt());
+    }
     // The images come with the next frame, at the window's new size.
     ImageGate::instance().open();
     if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
@@ -128,9 +174,18 @@ int run(const QStringList& argumentList) {
     const QString quit = qEnvironmentVariable("VELTRIM_QUIT_AFTER_FIRST_FRAME");
     if (quit == QLatin1String("1")) session.quit = Session::Quit::whenIdle;
     if (quit == QLatin1String("frame")) session.quit = Session::Quit::atFirstFrame;
+    if (quit == QLatin1String("look")) session.quit = Session::Quit::withImages;
+    if (quit == QLatin1String("visit")) session.quit = Session::Quit::visit;
+    if (quit == QLatin1String("hidden")) session.quit = Session::Quit::hidden;
     // The manager's timers run on the event loop; it must be in place before the manager exists.
     session.scheduler = std::make_shared<QtScheduler>();
     orrisk::setDefaultScheduler(session.scheduler);
+    // A failed operation that nobody waits for (a device write, a profile save) is logged and
+    // shown to the user; the program runs on.
+    orrisk::setTaskErrorReporter(&notices::report);
+    // Screen readers (through AT-SPI on Linux, UI Automation on Windows) see the painted controls
+    // with their roles, names, values and states.
+    installScreenAccessibility();
 
     installStackTraceCapture();
     std::optional<QString> errorText = initializeApplication(arguments.profiles);
@@ -143,7 +198,10 @@ int run(const QStringList& argumentList) {
     // The first frame shows the screens without their images; decoding them (and blurring the
     // background behind the panels) would delay it several times over. They follow right after.
     ImageGate::instance().close();
+    const bool started = !errorText.has_value();
     session.app = new App(std::move(errorText));
+    // Devices that come and go, and a resume, while the program runs (hidden too).
+    if (started) new DeviceUpkeepSetup(session.app);
     if (session.kit == nullptr || session.kit->setContent == nullptr) {
         std::cerr << "veltrim: the host offers no window-frame kit" << std::endl;
         delete session.app;

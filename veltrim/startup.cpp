@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "application/app_state.h"
+#include "application/program_paths.h"
 #include "application/peripherals_manager.h"
 #include "platform/stack_trace.h"
 #include "utils/async/task.h"
@@ -68,6 +69,7 @@ QString startupErrorText(std::exception_ptr error) {
 std::optional<QString> initializeApplication(bool profiles) {
     try {
         orrisk::createPeripheralsManager();
+        orrisk::peripheralsManager->setProfilesLockFile(profilesLockPath());
         waitFor(AppState::instance().init(profiles));
         return std::nullopt;
     } catch (...) {

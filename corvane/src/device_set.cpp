@@ -1,9 +1,7 @@
 #include "device_set.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 #include "device_rules.h"
@@ -388,6 +386,21 @@ Device readDevice(DeviceKind kind, const Json& entry, const std::string& where) 
     }
     device.initial = entry.contains("initial") ? entry["initial"] : initialState(device);
     checkInitial(device, at + ".initial");
+    if (entry.contains("generation")) {
+        requireInteger(entry, "generation", at);
+        device.generation = entry["generation"].get<std::int64_t>();
+    }
+    if (entry.contains("onboard_memory")) {
+        if (!entry["onboard_memory"].is_boolean())
+            fail(at, "\"onboard_memory\" must be true or false");
+        device.onboardMemory = entry["onboard_memory"].get<bool>();
+    }
+    if (entry.contains("ignore_sets_after_plug")) {
+        requireInteger(entry, "ignore_sets_after_plug", at);
+        device.ignoreSetsAfterPlug = entry["ignore_sets_after_plug"].get<std::int64_t>();
+        if (device.ignoreSetsAfterPlug < 0)
+            fail(at, "\"ignore_sets_after_plug\" must not be negative");
+    }
     return device;
 }
 
@@ -412,11 +425,15 @@ DeviceSet DeviceSet::builtIn() {
 DeviceSet DeviceSet::fromJson(const Json& document) {
     if (!document.is_object()) fail("device set", "must be a JSON object");
     for (const auto& [key, value] : document.items()) {
-        if (key != "mouse" && key != "keyboard" && key != "headset") {
+        if (key != "mouse" && key != "keyboard" && key != "headset" && key != "resume") {
             fail("device set", "unknown device kind \"" + key + "\"");
         }
     }
     DeviceSet set;
+    if (document.contains("resume")) {
+        requireInteger(document, "resume", "device set");
+        set._resume = document["resume"].get<std::int64_t>();
+    }
     for (DeviceKind kind : {DeviceKind::Mouse, DeviceKind::Keyboard, DeviceKind::Headset}) {
         const std::string name = kindName(kind);
         if (!document.contains(name)) continue;
@@ -429,13 +446,9 @@ DeviceSet DeviceSet::fromJson(const Json& document) {
     return set;
 }
 
-DeviceSet DeviceSet::fromFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read device set " + file.string());
-    std::ostringstream content;
-    content << in.rdbuf();
+DeviceSet DeviceSet::fromText(std::string_view text, const std::filesystem::path& file) {
     std::string problem;
-    Json document = parseJson(content.str(), &problem);
+    Json document = parseJson(text, &problem);
     if (document.is_discarded())
         throw std::runtime_error("device set " + file.string() + " is " + problem);
     try {

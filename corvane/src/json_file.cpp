@@ -29,27 +29,20 @@ JsonFile::Load JsonFile::load(std::string* reason) {
         _loadedOnce = true;
         return Load::Loaded;
     }
-    std::ifstream in(_file, std::ios::binary);
-    // On Windows a file being replaced by another process cannot be opened for a moment.
-    for (int attempt = 0; !in && attempt < 20 && fs::exists(_file); ++attempt) {
-        platform::sleepMilliseconds(10);
-        in.clear();
-        in.open(_file, std::ios::binary);
+    // Opened so that another process may replace the file meanwhile (on Windows a reader that
+    // does not share deletion makes every replace fail while it reads); the stamp is the one of
+    // the version read.
+    auto content = platform::readFile(_file);
+    if (!content) {
+        // Removed between the stamp and the open: take whatever is there now.
+        _value = _empty;
+        ++_generation;
+        _stamp = std::nullopt;
+        _loadedOnce = true;
+        return Load::Loaded;
     }
-    if (!in) {
-        // Replaced or removed between the stamp and the open: take whatever is there now.
-        if (!fs::exists(_file)) {
-            _value = _empty;
-            ++_generation;
-            _stamp = std::nullopt;
-            _loadedOnce = true;
-            return Load::Loaded;
-        }
-        throw std::runtime_error("cannot read " + _file.string());
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    Json parsed = parseJson(content.str(), reason);
+    now = content->stamp;
+    Json parsed = parseJson(content->bytes, reason);
     if (parsed.is_discarded()) return Load::Damaged;
     if (!_isValid(parsed)) {
         *reason = "unexpected content";
@@ -76,30 +69,33 @@ void JsonFile::recoverDamaged(std::string reason) {
     if (load(&reason) == Load::Damaged) moveAside(reason);
 }
 
-void JsonFile::moveAside(const std::string& reason) {
-    fs::path target = _file;
+fs::path moveAside(const fs::path& file) {
+    fs::path target = file;
     target += ".corrupt";
     for (int n = 1; fs::exists(target); ++n) {
-        target = _file;
+        target = file;
         target += ".corrupt." + std::to_string(n);
     }
-    fs::rename(_file, target);
+    fs::rename(file, target);
+    return target;
+}
+
+void removeStaleTemps(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), error);
+    }
+}
+
+void JsonFile::moveAside(const std::string& reason) {
+    const fs::path target = corvane::moveAside(_file);
     std::cerr << "corvane: store file " << _file.string() << " is damaged (" << reason
               << "); moved aside to " << target.string() << " and starting empty" << std::endl;
     _value = _empty;
     ++_generation;
     _stamp = std::nullopt;
     _loadedOnce = true;
-}
-
-void JsonFile::removeStaleTemps() {
-    // Only called under the lock: every writer holds it, so any temp file left is from a process
-    // that died while writing.
-    const std::string prefix = _file.filename().string() + ".tmp.";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(_file.parent_path(), error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), error);
-    }
 }
 
 bool JsonFile::modify(const std::function<bool(Json&)>& change) {
@@ -109,7 +105,7 @@ bool JsonFile::modify(const std::function<bool(Json&)>& change) {
     if (load(&reason) == Load::Damaged) moveAside(reason);
     Json next = _value;
     if (!change(next)) return false;
-    removeStaleTemps();
+    removeStaleTemps(_file);
     platform::writeAtomically(_file, next.dump(1, '\t'));
     _value = std::move(next);
     ++_generation;

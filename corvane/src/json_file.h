@@ -12,6 +12,14 @@
 
 namespace corvane {
 
+// Renames a damaged store file to <name>.corrupt (or .corrupt.1, .2, .. when that exists) and
+// returns where it went.
+std::filesystem::path moveAside(const std::filesystem::path& file);
+
+// Removes the temp files that writeAtomically left for `file` in a process that died while
+// writing. Only under the store lock: every writer holds it, so no temp file is in use.
+void removeStaleTemps(const std::filesystem::path& file);
+
 class JsonFile {
 public:
     // `isValid` decides whether a parsed document has the expected shape; a file that does not
@@ -35,7 +43,6 @@ private:
     Load load(std::string* reason);
     void recoverDamaged(std::string reason);
     void moveAside(const std::string& reason);
-    void removeStaleTemps();
 
     std::filesystem::path _file;
     std::filesystem::path _lockFile;

@@ -37,6 +37,19 @@ const char* unknownCommand() {
     return "unknown command";
 }
 
+// A request to a device the set does not hold, named as the request named it.
+Answer notConnected(DeviceKind kind, const std::string& id) {
+    // The id comes from the caller: quoted as JSON, so any bytes make a readable message.
+    return refuse(std::string("no ") + kindName(kind) + " " +
+                  Json(id).dump(-1, ' ', false, Json::error_handler_t::replace) + " is connected");
+}
+
+// The answer of a "set" from what the store did with it: an ignored set answers as a taken one.
+Answer setAnswer(SettingsStore::SetResult result, const Device& device) {
+    if (result == SettingsStore::SetResult::Unplugged) return notConnected(device.kind, device.id);
+    return ok("ok");
+}
+
 }  // namespace
 
 Library& Library::instance() {
@@ -52,18 +65,7 @@ void Library::resetForTests() {
 
 Library::Library() {
     const auto devicesFile = platform::envPath("CORVANE_DEVICES");
-    if (devicesFile.empty()) {
-        _devices = DeviceSet::builtIn();
-    } else {
-        try {
-            _devices = DeviceSet::fromFile(devicesFile);
-        } catch (const std::exception& error) {
-            // Starting with the demo devices instead would hide the mistake; report it and list
-            // none.
-            std::cerr << "corvane: " << error.what() << "; no devices" << std::endl;
-            _devicesFailed = true;
-        }
-    }
+    if (!devicesFile.empty()) _devicesFile.emplace(devicesFile);
     _home = platform::envPath("CORVANE_HOME");
     if (_home.empty()) _home = platform::defaultHome();
     _profiles = std::make_unique<ProfileStore>(_home);
@@ -155,7 +157,55 @@ Response Library::respond(std::size_t index, const char* command,
     return response;
 }
 
+void Library::refreshDevices() {
+    if (!_devicesFile) {
+        if (_devicesTaken) return;
+        auto set = _settings->follow([] { return std::optional<DeviceSet>(DeviceSet::builtIn()); });
+        _devices = std::move(*set);
+        _devicesTaken = true;
+        return;
+    }
+    auto changed = _devicesFile->changed();
+    if (!changed) return;
+    DeviceSetFile::Snapshot snapshot = std::move(*changed);
+    std::string problem;
+    bool first = true;
+    const auto set = _settings->follow([&]() -> std::optional<DeviceSet> {
+        // Read again under the store lock, so that the version recorded is the newest.
+        if (!first) snapshot = _devicesFile->read();
+        first = false;
+        try {
+            if (!snapshot.content) {
+                throw std::runtime_error("cannot read device set " + _devicesFile->path().string());
+            }
+            return DeviceSet::fromText(*snapshot.content, _devicesFile->path());
+        } catch (const std::bad_alloc&) {
+            throw;  // not the file's fault: the request fails and the next one reads it again
+        } catch (const std::exception& error) {
+            problem = error.what();
+            return std::nullopt;
+        }
+    });
+    _devicesFile->keep(std::move(snapshot));
+    if (set) {
+        _devices = std::move(*set);
+        _devicesTaken = true;
+        _devicesFailed = false;
+        return;
+    }
+    if (!_devicesTaken) {
+        // Starting with the demo devices instead would hide the mistake; report it and list none.
+        std::cerr << "corvane: " << problem << "; no devices" << std::endl;
+        _devicesFailed = true;
+        return;
+    }
+    // Most likely caught while being written: dropping every device would look like all of them
+    // unplugged at once, and their settings would be reset when the file is whole again.
+    std::cerr << "corvane: " << problem << "; keeping the devices read before" << std::endl;
+}
+
 Answer Library::list(const std::string& kind) {
+    refreshDevices();
     if (kind != "all" && kind != "mouse" && kind != "keyboard" && kind != "headset") {
         return refuse("unknown kind");
     }
@@ -186,8 +236,9 @@ Answer Library::profile(const std::string& command, std::int32_t id, const std::
 }
 
 Answer Library::headset(const std::string& command, const std::string& key, std::int32_t value) {
+    refreshDevices();
     const Device* device = _devices.headset();
-    if (!device) return refuse("no headset");
+    if (!device) return refuse("no headset is connected");
     if (command == "config") return ok(Json{{"settings", device->settings}}.dump());
     const bool isMic = key.rfind("mic_", 0) == 0;
     const std::string part = isMic ? "mic" : "speaker";
@@ -208,8 +259,8 @@ Answer Library::headset(const std::string& command, const std::string& key, std:
             value > (*setting)["max_value"].get<std::int64_t>()) {
             return refuse("value out of range");
         }
-        _settings->update(*device, [&](Json& state) { state[part][member] = value; });
-        return ok("ok");
+        return setAnswer(
+            _settings->update(*device, [&](Json& state) { state[part][member] = value; }), *device);
     }
     return refuse(unknownCommand());
 }
@@ -217,24 +268,26 @@ Answer Library::headset(const std::string& command, const std::string& key, std:
 Answer Library::lighting(DeviceKind kind, const std::string& id, const std::string& command,
                          const std::string& mode, const std::string& colors, std::int32_t speed,
                          std::int32_t brightness) {
+    refreshDevices();
     const Device* device = _devices.find(kind, id);
-    if (!device) return refuse("unknown device");
+    if (!device) return notConnected(kind, id);
     if (command == "config") return ok(device->rgb.dump());
     if (command == "get") return ok(_settings->state(*device)["rgb"].dump());
     if (command == "set") {
         std::string problem;
         auto lighting = lightingFrom(device->rgb, mode, colors, speed, brightness, &problem);
         if (!lighting) return refuse(problem);
-        _settings->update(*device, [&](Json& state) { state["rgb"] = *lighting; });
-        return ok("ok");
+        return setAnswer(_settings->update(*device, [&](Json& state) { state["rgb"] = *lighting; }),
+                         *device);
     }
     return refuse(unknownCommand());
 }
 
 Answer Library::mouseDpi(const std::string& id, const std::string& command,
                          const std::string& value) {
+    refreshDevices();
     const Device* device = _devices.find(DeviceKind::Mouse, id);
-    if (!device) return refuse("unknown device");
+    if (!device) return notConnected(DeviceKind::Mouse, id);
     if (command == "config") return ok(device->dpi.dump());
     // The stages in their text form, as a JSON text.
     if (command == "get") return ok(_settings->state(*device)["dpi"].dump());
@@ -242,16 +295,17 @@ Answer Library::mouseDpi(const std::string& id, const std::string& command,
         std::string problem;
         auto stages = dpiStages(device->dpi, value, &problem);
         if (!stages) return refuse(problem);
-        _settings->update(*device, [&](Json& state) { state["dpi"] = *stages; });
-        return ok("ok");
+        return setAnswer(_settings->update(*device, [&](Json& state) { state["dpi"] = *stages; }),
+                         *device);
     }
     return refuse(unknownCommand());
 }
 
 Answer Library::mousePollingRate(const std::string& id, const std::string& command,
                                  const std::string& value) {
+    refreshDevices();
     const Device* device = _devices.find(DeviceKind::Mouse, id);
-    if (!device) return refuse("unknown device");
+    if (!device) return notConnected(DeviceKind::Mouse, id);
     if (command == "config") return ok(device->pollingRates.dump());
     if (command == "get")
         return ok(std::to_string(_settings->state(*device)["pr"].get<std::int64_t>()));
@@ -260,8 +314,8 @@ Answer Library::mousePollingRate(const std::string& id, const std::string& comma
         if (!rate || !offersPollingRate(device->pollingRates, *rate)) {
             return refuse("unsupported polling rate");
         }
-        _settings->update(*device, [&](Json& state) { state["pr"] = *rate; });
-        return ok("ok");
+        return setAnswer(_settings->update(*device, [&](Json& state) { state["pr"] = *rate; }),
+                         *device);
     }
     return refuse(unknownCommand());
 }

@@ -15,6 +15,7 @@
 
 #include "corvane.h"
 #include "device_set.h"
+#include "device_set_file.h"
 #include "fault_plan.h"
 #include "profile_store.h"
 #include "request_log.h"
@@ -78,9 +79,13 @@ private:
     Library();
     static Response respond(std::size_t index, const char* command,
                             std::initializer_list<Argument> arguments, Handler handle);
+    // Takes the device-set file again when it changed, before a request that concerns devices.
+    void refreshDevices();
 
     DeviceSet _devices;
-    bool _devicesFailed = false;
+    std::optional<DeviceSetFile> _devicesFile;  // none: the built-in set
+    bool _devicesTaken = false;   // a sound set was read, so a damaged one is not taken
+    bool _devicesFailed = false;  // the first read found the file damaged: no devices
     std::filesystem::path _home;
     std::unique_ptr<ProfileStore> _profiles;
     std::unique_ptr<SettingsStore> _settings;

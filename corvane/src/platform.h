@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane::platform {
 
@@ -17,14 +18,31 @@ std::optional<std::string> envText(const char* name);
 std::filesystem::path defaultHome();
 
 // Identity of a file's current content as cheaply as the platform allows: it changes whenever the
-// file is replaced. None when the file does not exist.
+// file is replaced, and when it is rewritten in place with another size or at a later clock tick of
+// the file system. None when the file does not exist.
 struct FileStamp {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::uint64_t c = 0;
+    std::uint64_t file = 0;  // inode (POSIX) or file index (Windows)
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // last modification, nanoseconds since 1970 (the system clock's)
     bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> stamp(const std::filesystem::path& file);
+
+// The bytes of `file` from `offset` on (at most `limit` of them) and the stamp of the file they
+// were read from, taken on the same open file so that both describe one version of it. None when
+// the file does not exist. Throws std::runtime_error when it exists but cannot be read.
+struct FileContent {
+    FileStamp stamp;
+    std::string bytes;
+};
+std::optional<FileContent> readFile(const std::filesystem::path& file, std::uint64_t offset = 0,
+                                    std::uint64_t limit = UINT64_MAX);
+
+// Keeps the first `keep` bytes of the existing `file`, writes `bytes` after them and flushes the
+// file's data to disk (one flush) before returning its new stamp. A crash leaves the first `keep`
+// bytes followed by a part of `bytes`. Throws std::runtime_error on failure, after taking back
+// what was written as far as it can.
+FileStamp writeAt(const std::filesystem::path& file, std::uint64_t keep, std::string_view bytes);
 
 // Replaces `file` with `content` so that a crash at any instant leaves either the old or the new
 // file: a temp file in the same directory is written, flushed to disk and renamed over it.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,55 @@ void writeAll(int fd, const std::string& content, const std::filesystem::path& p
     }
 }
 
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+FileStamp stampOf(const struct stat& info) {
+    // Every replacement is a rename of a freshly created file, so the inode alone changes on each
+    // write; size and modification time guard against inode reuse.
+    return FileStamp{static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+void writeAllAt(int fd, std::string_view content, std::uint64_t offset,
+                const std::filesystem::path& path) {
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t written = ::pwrite(fd, data, left, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw systemError("cannot write", path);
+        }
+        data += written;
+        offset += static_cast<std::uint64_t>(written);
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+int flushData(int fd) {
+#if defined(__linux__)
+    // The data and the size, not the times: one flush that a reader after a crash relies on.
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
 }  // namespace
 
 std::filesystem::path envPath(const char* name) {
@@ -58,12 +108,56 @@ std::filesystem::path defaultHome() {
 std::optional<FileStamp> stamp(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    // Every replacement is a rename of a freshly created file, so the inode alone changes on each
-    // write; size and modification time guard against inode reuse.
-    return FileStamp{static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::uint64_t>(info.st_size),
-                     static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
-                         static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+    return stampOf(info);
+}
+
+std::optional<FileContent> readFile(const std::filesystem::path& file, std::uint64_t offset,
+                                    std::uint64_t limit) {
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw systemError("cannot open", file);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw systemError("cannot read", file);
+    FileContent content{stampOf(info), {}};
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (offset >= size) return content;
+    content.bytes.resize(static_cast<std::size_t>(std::min(size - offset, limit)));
+    std::size_t got = 0;
+    while (got < content.bytes.size()) {
+        ssize_t n = ::pread(fd.get(), content.bytes.data() + got, content.bytes.size() - got,
+                            static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw systemError("cannot read", file);
+        }
+        if (n == 0) break;  // cut meanwhile
+        got += static_cast<std::size_t>(n);
+    }
+    content.bytes.resize(got);
+    return content;
+}
+
+FileStamp writeAt(const std::filesystem::path& file, std::uint64_t keep, std::string_view bytes) {
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw systemError("cannot open", file);
+    struct stat info {};
+    try {
+        if (::fstat(fd.get(), &info) != 0) throw systemError("cannot read", file);
+        if (static_cast<std::uint64_t>(info.st_size) != keep &&
+            ::ftruncate(fd.get(), static_cast<off_t>(keep)) != 0) {
+            throw systemError("cannot cut", file);
+        }
+        writeAllAt(fd.get(), bytes, keep, file);
+        if (flushData(fd.get()) != 0) throw systemError("cannot flush", file);
+        if (::fstat(fd.get(), &info) != 0) throw systemError("cannot read", file);
+    } catch (...) {
+        // Not acknowledged, so no reader may take it: best effort, the next writer cuts it too.
+        if (::ftruncate(fd.get(), static_cast<off_t>(keep)) == 0) flushData(fd.get());
+        throw;
+    }
+    return stampOf(info);
 }
 
 void writeAtomically(const std::filesystem::path& file, const std::string& content) {

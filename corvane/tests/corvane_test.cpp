@@ -248,17 +248,30 @@ TEST_F(CorvaneTest, MalformedProfilesAreRefused) {
 }
 
 TEST_F(CorvaneTest, SavingAnUnchangedProfileWritesNothing) {
-    const fs::path file = home / "profiles.json";
-    ASSERT_TRUE(reply(Profile("save", 1, R"({"name":"A"})")).success);
-    const auto first = platform::stamp(file);
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(reply(Profile("save", 1, R"({"name":"A"})")).success);
-    EXPECT_EQ(platform::stamp(file), first);
-    restart();
-    EXPECT_TRUE(reply(Profile("save", 1, R"({"name":"A"})")).success);
-    EXPECT_EQ(platform::stamp(file), first);
-    EXPECT_TRUE(reply(Profile("save", 1, R"({"name":"B"})")).success);
-    EXPECT_NE(platform::stamp(file), first);
+    // A small store is rewritten on each change; from 16 KiB on, changes go to the journal.
+    for (const int padding : {0, 17 * 1024}) {
+        SCOPED_TRACE(padding);
+        const fs::path store = home / std::to_string(padding);
+        test::useStore(store);
+        restart();
+        auto stamps = [&] {
+            return std::vector{platform::stamp(store / "profiles.json"),
+                               platform::stamp(store / "profiles.journal")};
+        };
+        const std::string one = test::savedText(1, padding);
+        ASSERT_TRUE(reply(Profile("save", 1, one.c_str())).success);
+        ASSERT_TRUE(reply(Profile("save", 2, R"({"name":"B"})")).success);
+        const auto first = stamps();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(reply(Profile("save", 1, one.c_str())).success);
+            EXPECT_TRUE(reply(Profile("save", 2, R"({"name":"B"})")).success);
+            EXPECT_FALSE(reply(Profile("delete", 3, "")).success);
+            EXPECT_EQ(stamps(), first);
+            restart();
+        }
+        EXPECT_TRUE(reply(Profile("save", 2, R"({"name":"C"})")).success);
+        EXPECT_NE(stamps(), first);
+    }
 }
 
 TEST_F(CorvaneTest, ChangesByAnotherProcessAreSeen) {

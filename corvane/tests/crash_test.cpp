@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "corvane.h"
 #include "json.h"
 #include "library.h"
+#include "profile_store.h"
 #include "test_support.h"
 
 namespace corvane {
@@ -36,10 +38,11 @@ int idFor(std::int64_t version) {
 }
 
 std::string textFor(std::int64_t version) {
-    // Long enough that a write spans several blocks and a torn file would show.
+    // Long enough that a write spans several blocks and a torn file would show, and that twelve
+    // of them take profiles.json past 16 KiB, from where saves go to the journal.
     return "{\"id\":" + std::to_string(idFor(version)) + ",\"name\":\"Profile " +
            std::to_string(idFor(version)) + "\",\"version\":" + std::to_string(version) +
-           ",\"padding\":\"" + std::string(600, 'x') + "\"}";
+           ",\"padding\":\"" + std::string(2000, 'x') + "\"}";
 }
 
 [[noreturn]] void saveForever(int pipeOut) {
@@ -74,6 +77,14 @@ std::int64_t lastAcknowledged(int pipeIn, std::int64_t previous) {
     return last;
 }
 
+// The stored profiles as a restarted program reads them: profiles.json with the journal applied.
+// An empty list when nothing is stored.
+Json storedProfiles() {
+    Library::resetForTests();
+    const Response stored = Profile("get", 0, "");
+    return stored.dSuccess ? Json::parse(stored.dMessage) : Json::array();
+}
+
 // How many kills a run makes: CORVANE_CRASH_KILLS, 120 by default (make soak: 1,000).
 int killsWanted() {
     const char* text = std::getenv("CORVANE_CRASH_KILLS");
@@ -86,7 +97,7 @@ int killsWanted() {
 class KillLoop {
 public:
     explicit KillLoop(fs::path home)
-        : _home(std::move(home)), seed(std::random_device{}()), _random(seed) {}
+        : seed(std::random_device{}()), _home(std::move(home)), _random(seed) {}
 
     void killOnce() {
         int fds[2];
@@ -102,50 +113,74 @@ public:
         ASSERT_EQ(::read(fds[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
         EXPECT_EQ(ready, acknowledged)
             << "a restarted writer sees another state than the last check";
-        std::uniform_int_distribution<int> delayMicros(0, 30000);
+        std::uniform_int_distribution<int> delayMicros(0, _maxDelayMicros);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(_random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
+        const std::int64_t before = acknowledged;
         acknowledged = lastAcknowledged(fds[0], acknowledged);
+        // Where saves are slow (sanitizers, a loaded disk, a second writer holding the lock), kills
+        // that keep falling inside the first save widen the window, so that some of them fall
+        // between saves; kills after saves narrow it again.
+        _maxDelayMicros = acknowledged == before ? std::min(_maxDelayMicros * 3 / 2, 150000)
+                                                 : std::max(_maxDelayMicros * 2 / 3, 30000);
+        maxDelayReached = std::max(maxDelayReached, _maxDelayMicros);
         ::close(fds[0]);
         ++done;
 
+        // Where the kill fell, from what it left: a temp file, a journal that belongs to an older
+        // profiles.json (killed in a rewrite of profiles.json), or a journal that ends inside a
+        // line (killed in an append).
         for (const auto& entry : fs::directory_iterator(_home)) {
             if (entry.path().filename().string().find(".tmp.") != std::string::npos) ++leftTemps;
         }
-        if (acknowledged == 0 && !fs::exists(_home / "profiles.json")) return;
+        const std::string journal = test::readText(_home / "profiles.journal");
+        if (!journal.empty() && journal.back() != '\n') ++tornJournals;
+        if (!journal.empty() && fs::exists(_home / "profiles.json") &&
+            journal.rfind(journalHeaderFor(test::readText(_home / "profiles.json")), 0) != 0) {
+            ++staleJournals;
+        }
+        const Json profiles = storedProfiles();
+        ASSERT_FALSE(fs::exists(_home / "profiles.json.corrupt") ||
+                     fs::exists(_home / "profiles.journal.corrupt"))
+            << "damaged store after kill " << done;
+        if (acknowledged == 0 && profiles.empty()) return;
         ++filesChecked;
-        Json document = Json::parse(test::readText(_home / "profiles.json"), nullptr, false);
-        ASSERT_FALSE(document.is_discarded()) << "torn store after kill " << done;
         std::map<int, std::string> stored;
         std::int64_t newest = 0;
-        for (const auto& entry : document["profiles"]) {
-            const int id = entry["id"].get<int>();
-            if (id > kProfileIds) continue;  // another writer's
-            stored[id] = entry["json"].get<std::string>();
-            newest = std::max(
-                newest,
-                Json::parse(entry["json"].get<std::string>())["version"].get<std::int64_t>());
+        for (const auto& profile : profiles) {
+            if (!profile.contains("version")) continue;  // another writer's
+            const int id = profile["id"].get<int>();
+            stored[id] = profile.dump();
+            newest = std::max(newest, profile["version"].get<std::int64_t>());
         }
         // The save in flight at the kill may or may not have landed; nothing earlier may be lost.
         bool intact = newest == acknowledged || newest == acknowledged + 1;
         for (std::int64_t version = std::max<std::int64_t>(1, newest - kProfileIds + 1);
              version <= newest; ++version) {
-            intact = intact && stored[idFor(version)] == textFor(version);
+            intact = intact && stored[idFor(version)] == Json::parse(textFor(version)).dump();
         }
         if (!intact) ++losses;
+        if (newest == acknowledged + 1) ++landedUnacknowledged;
         acknowledged = newest;
     }
 
     void report(const char* name) {
-        std::cout << name << ": seed " << seed << ", kills " << done << ", files checked "
+        std::cout << name << ": seed " << seed << ", kills " << done << ", stores checked "
                   << filesChecked << ", losses " << losses << ", saves acknowledged "
-                  << acknowledged << ", kills that left a temp file " << leftTemps << std::endl;
+                  << acknowledged << "; kills that left a temp file " << leftTemps
+                  << ", a journal of an older profiles.json " << staleJournals
+                  << ", a journal ending inside a line " << tornJournals
+                  << ", a save on disk but not acknowledged " << landedUnacknowledged
+                  << "; longest delay before a kill " << maxDelayReached / 1000 << " ms"
+                  << std::endl;
         ::testing::Test::RecordProperty("kills", done);
         ::testing::Test::RecordProperty("files_checked", filesChecked);
         ::testing::Test::RecordProperty("losses", losses);
+        ::testing::Test::RecordProperty("kills_in_rewrite", leftTemps + staleJournals);
+        ::testing::Test::RecordProperty("kills_in_append", tornJournals);
         EXPECT_EQ(losses, 0);
         EXPECT_GT(acknowledged, 0);
         for (const auto& entry : fs::directory_iterator(_home)) {
@@ -159,20 +194,26 @@ public:
     int filesChecked = 0;
     int losses = 0;
     int leftTemps = 0;
+    int staleJournals = 0;
+    int tornJournals = 0;
+    int landedUnacknowledged = 0;
+    int maxDelayReached = 0;
 
 private:
     fs::path _home;
     std::mt19937 _random;
+    int _maxDelayMicros = 30000;
 };
 
 TEST(CrashTest, KilledWritersNeverLeaveLessThanTheLastSave) {
     const fs::path home = test::freshDirectory("crash");
     test::useStore(home);
     const int kills = killsWanted();
-    // Enough for the default run on a slow machine; a long run gets time in proportion.
+    // Enough for the default run on a slow, loaded machine (sanitizers beside other builds); a long
+    // run gets time in proportion.
     const auto deadline = std::chrono::steady_clock::now() +
                           std::max<std::chrono::milliseconds>(
-                              std::chrono::seconds(50), std::chrono::milliseconds(kills * 200));
+                              std::chrono::seconds(90), std::chrono::milliseconds(kills * 300));
     KillLoop loop(home);
     while (loop.done < kills && std::chrono::steady_clock::now() < deadline) {
         loop.killOnce();
@@ -224,24 +265,12 @@ TEST(CrashTest, AWriterBesideAKilledOneLosesNothing) {
         liveEnded = ::waitpid(live, &liveStatus, WNOHANG) == live;
         // Acknowledged before the store is read: each of them must be in it.
         liveAcknowledged = lastAcknowledged(fds[0], liveAcknowledged);
-        if (!fs::exists(home / "profiles.json")) {
-            // Neither writer has saved yet (a slow start, as under the sanitizers); once one has,
-            // the store file is only ever replaced whole.
-            if (liveAcknowledged > 0) ++liveLosses;
-            continue;
-        }
-        Json document = Json::parse(test::readText(home / "profiles.json"), nullptr, false);
-        if (document.is_discarded()) {
-            ADD_FAILURE() << "torn store beside the live writer";
-            ++liveLosses;
-            continue;
-        }
         std::map<std::int64_t, std::string> stored;
-        for (const auto& entry : document["profiles"]) {
-            stored[entry["id"].get<std::int64_t>()] = entry["json"].get<std::string>();
+        for (const auto& profile : storedProfiles()) {
+            stored[profile["id"].get<std::int64_t>()] = profile.dump();
         }
         for (std::int64_t n = 1; n <= liveAcknowledged; ++n) {
-            if (stored[1000 + n] != liveText(n)) {
+            if (stored[1000 + n] != Json::parse(liveText(n)).dump()) {
                 ++liveLosses;
                 break;
             }

@@ -64,6 +64,21 @@ void writeText(const fs::path& file, const std::string& text) {
     out << text;
 }
 
+std::string savedText(int id, int padding) {
+    return "{\"id\":" + std::to_string(id) + ",\"name\":\"P" + std::to_string(id) +
+           "\",\"padding\":\"" + std::string(static_cast<std::size_t>(padding), 'x') + "\"}";
+}
+
+int versionId(int version) {
+    return version % kVersionIds + 1;
+}
+
+std::string versionText(int version, int padding) {
+    return "{\"id\":" + std::to_string(versionId(version)) +
+           ",\"version\":" + std::to_string(version) + ",\"padding\":\"" +
+           std::string(static_cast<std::size_t>(padding), 'x') + "\"}";
+}
+
 void setEnv(const char* name, const std::string& value) {
 #if defined(_WIN32)
     _putenv_s(name, value.c_str());

@@ -21,6 +21,14 @@ std::filesystem::path freshDirectory(const std::string& name);
 std::string readText(const std::filesystem::path& file);
 void writeText(const std::filesystem::path& file, const std::string& text);
 
+// The text a test saves as profile `id`: a JSON object with its id and `padding` bytes more.
+std::string savedText(int id, int padding = 0);
+// Successive versions of a few profiles, as the "versions" child saves them: version v goes to
+// profile versionId(v), one of kVersionIds, and its text holds "id" and "version".
+constexpr int kVersionIds = 12;
+int versionId(int version);
+std::string versionText(int version, int padding);
+
 void setEnv(const char* name, const std::string& value);
 void unsetEnv(const char* name);
 // The library's switches for a test: the store in `home`, every other switch unset.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing_scale.h"
 #include "frame_kit.h"
 #include "infrastructure/platform/shared_library.h"
 #include "main_window.h"
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltrim: no screen to open the window on\n");
         return kExitFailedToStart;
     }
+
+    // Before the window: on a work area too small for the window's minimum, everything is drawn
+    // smaller.
+    veltrim::host::fitDrawingToScreen(*screenAtOrPrimary(QCursor::pos()),
+                                      veltrim::host::kMinimumSizeAt96Dpi);
 
     FrameKit& kit = FrameKit::instance();
     MainWindow window((kit.flags() & FrameKit::CustomFrame) != 0);

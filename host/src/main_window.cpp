@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -97,6 +98,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (_hasPendingMinimum && !_resizingProgrammatically) {
         QMetaObject::invokeMethod(this, &MainWindow::applyPendingMinimum, Qt::QueuedConnection);
     }
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window gets a spontaneous hide too. The backing store holds the window's
+    // pixels (4 MiB at 1400 x 800, four times that at 200 %); shrunk to one pixel while nothing
+    // shows, it is sized anew and repainted whole by the first frame after showing.
+    QBackingStore* store = backingStore();
+    if (store != nullptr && store->size() != QSize(1, 1)) store->resize(QSize(1, 1));
 }
 
 void MainWindow::startMove() {

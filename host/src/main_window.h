@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Hidden (the tray) or minimised, nothing is on screen: the window's pixels are given back.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool canResizeFromEdges() const;

@@ -28,6 +28,13 @@ QSize physicalToLogical(QSize physical, qreal devicePixelRatio) {
             static_cast<int>(std::lround(physical.height() / devicePixelRatio))};
 }
 
+qreal fittingScale(QSize available, QSize needed) {
+    if (needed.isEmpty() || available.isEmpty()) return 1;
+    const qreal scale = std::min(qreal(available.width()) / needed.width(),
+                                 qreal(available.height()) / needed.height());
+    return std::min<qreal>(1, scale);
+}
+
 QPoint centredTopLeft(const QRect& workArea, QSize size) {
     const int x = workArea.x() + (workArea.width() - size.width()) / 2;
     const int y = workArea.y() + (workArea.height() - size.height()) / 2;

@@ -16,6 +16,8 @@ namespace veltrim::host {
 // Size of the main window at 96 DPI and the point whose monitor chooses its scale.
 inline constexpr QSize kInitialSizeAt96Dpi{1280, 720};
 inline constexpr QPoint kInitialOrigin{10, 10};
+// The smallest the window may get, at 96 DPI (the module sets it once the first frame is drawn).
+inline constexpr QSize kMinimumSizeAt96Dpi{1400, 800};
 // Width of the band along the window's border in which a press resizes the window (logical px).
 inline constexpr int kResizeMargin = 8;
 
@@ -25,6 +27,10 @@ QPoint scaledPoint(QPoint point, qreal scale);
 
 // Physical pixels -> logical pixels on a screen with the given devicePixelRatio, rounded.
 QSize physicalToLogical(QSize physical, qreal devicePixelRatio);
+
+// The largest scale, at most 1, at which `needed` fits in `available` (both logical pixels): the
+// whole window is drawn at it when the screen's work area is smaller than the window's minimum.
+qreal fittingScale(QSize available, QSize needed);
 
 // Top-left corner that centres `size` in `workArea`. A window larger than the work area keeps its
 // top-left corner inside it, so its title strip stays reachable.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -57,6 +58,47 @@ void recordRun(void* context) {
     auto* recorder = static_cast<Recorder*>(context);
     recorder->visibleWhenRun = recorder->window->isVisible();
     recorder->order->push_back(recorder->id);
+}
+
+// Hidden as in the tray or minimised, the window keeps no pixels; shown again, its first frame
+// sizes them anew and paints them whole.
+TEST_F(FrameKitTest, AHiddenWindowGivesBackItsPixels) {
+    auto* label = new QLabel(QStringLiteral("content"));
+    kit().setContent(label);
+    ASSERT_TRUE(processEventsUntil([&] { return _window->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return _window->backingStore()->size() == _window->size(); }));
+
+    const struct {
+        const char* way;
+        std::function<void(QWidget*)> hide;
+        std::function<void(QWidget*)> show;
+    } ways[] = {
+        {"tray", [](QWidget* w) { w->hide(); }, [](QWidget* w) { w->show(); }},
+        {"minimised", [](QWidget* w) { w->showMinimized(); }, [](QWidget* w) { w->showNormal(); }},
+    };
+    for (const auto& way : ways) {
+        way.hide(_window.get());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(_window->backingStore()->size(), QSize(1, 1)) << way.way;
+
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int* paints;
+            explicit PaintCounter(int* p) : paints(p) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++*paints;
+                return false;
+            }
+        } counter(&paints);
+        label->installEventFilter(&counter);
+        way.show(_window.get());
+        label->update();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return paints > 0 && _window->backingStore()->size() == _window->size();
+        })) << way.way;
+        label->removeEventFilter(&counter);
+    }
 }
 
 TEST_F(FrameKitTest, EntriesReachTheAttachedWindow) {

@@ -58,6 +58,33 @@ TEST(WindowGeometryTest, FitsTheWindowIntoTheWorkArea) {
               QRect(1920, 40, 1400, 800));
 }
 
+// The scale the whole window is drawn at: 1 where the work area holds 1400 x 800 layout pixels,
+// else the largest that fits it (work areas in layout pixels, the taskbar taken off).
+TEST(WindowGeometryTest, DrawsSmallerOnlyWhereTheMinimumDoesNotFit) {
+    struct Case {
+        const char* screen;
+        QSize workArea;
+        qreal scale;
+    };
+    const Case cases[] = {
+        {"1920 x 1080 at 100 %", {1920, 1040}, 1.0},
+        {"3840 x 2160 at 200 %", {1920, 1060}, 1.0},
+        {"exactly the minimum", {1400, 800}, 1.0},
+        {"1366 x 768 at 100 %", {1366, 728}, 728.0 / 800},
+        {"1920 x 1080 at 150 %", {1280, 693}, 693.0 / 800},
+        {"2560 x 1440 at 200 %", {1280, 700}, 700.0 / 800},
+        {"wide and low", {1300, 900}, 1300.0 / 1400},
+        {"1920 x 1080 at 175 % (narrow)", {1097, 594}, 594.0 / 800},
+    };
+    for (const Case& c : cases) {
+        const qreal scale = fittingScale(c.workArea, kMinimumSizeAt96Dpi);
+        EXPECT_DOUBLE_EQ(scale, c.scale) << c.screen;
+        // At that scale the minimum fits, and it fills the work area along one side.
+        EXPECT_LE(kMinimumSizeAt96Dpi.width() * scale, c.workArea.width() + 1e-9) << c.screen;
+        EXPECT_LE(kMinimumSizeAt96Dpi.height() * scale, c.workArea.height() + 1e-9) << c.screen;
+    }
+}
+
 struct EdgeCase {
     QPoint point;
     Qt::Edges edges;

@@ -158,6 +158,9 @@ run_program() {
         cd "$work"
         unset CORVANE_DEVICES CORVANE_FAULTS CORVANE_LATENCY_MS CORVANE_HOME
         [ "$own_store" -eq 0 ] || export CORVANE_HOME=$home
+        # The library's default store natively is under XDG_DATA_HOME: a fresh one, as the wine
+        # prefix's is, and not the store of whoever runs the tests.
+        [ "$own_store" -eq 1 ] || [ -n "$wine" ] || export XDG_DATA_HOME=$out/data-home
         export CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
         if [ -n "$wine" ]; then
             exec timeout "$run_timeout" "$wine" "$exe" "$@"

@@ -5,6 +5,7 @@
 
 #include "application/peripherals_manager.h"
 #include "utils/errors.h"
+#include "utils/limits.h"
 
 namespace veltrim {
 
@@ -49,7 +50,11 @@ void AppState::resetForTesting() {
 }
 
 orrisk::Task<void> AppState::init(bool profiles) {
-    co_await _load();
+    // The personal profile below is made from this read and saved: nobody may change the
+    // profiles in between.
+    _peripherals = manager().getPeripherals();
+    const auto guard = manager().profilesLock().hold();
+    _replaceProfiles(co_await manager().getProfiles());
     _singleProfile = !profiles;
     if (!_peripherals->empty()) _selectedPeripheralIndex = 0;
     _maybeAddAndSelectPersonalProfile();
@@ -67,13 +72,34 @@ orrisk::Task<void> AppState::init(bool profiles) {
     const std::shared_ptr<orrisk::Profile> profile = *firstUnlocked;
     _selectedProfileIndex = firstUnlocked - _profiles->begin();
     manager().applyProfile(*profile);
-    co_await manager().saveProfile(profile);
+    // Only the personal profile made above is new; a stored one is saved back only when its
+    // reading changed it, which the read itself did.
+    if (!manager().isStoredAsIs(*profile)) co_await manager().saveProfile(profile);
 }
 
 orrisk::Task<void> AppState::_load() {
-    _peripherals = manager().getPeripherals();
+    try {
+        _peripherals = manager().getPeripherals();
+    } catch (...) {
+        _takeReadablePeripherals();
+        throw;
+    }
     auto profiles = co_await manager().getProfiles();
     _replaceProfiles(std::move(profiles));
+}
+
+void AppState::_takeReadablePeripherals() {
+    // A listing that failed part way left the manager holding the devices listed so far: the
+    // screens must show none that it no longer holds, and only those read whole.
+    const auto& connected = manager().connectedPeripherals();
+    if (connected == nullptr || connected == _peripherals) return;
+    auto readable = std::make_shared<PeripheralList>();
+    for (const auto& peripheral : *connected) {
+        if (peripheral->hasConfiguration() && peripheral->hasConfigurationOptions()) {
+            readable->push_back(peripheral);
+        }
+    }
+    _peripherals = std::move(readable);
 }
 
 void AppState::_replaceProfiles(ProfileList profiles) {
@@ -100,16 +126,25 @@ void AppState::_sortProfiles(std::optional<std::int64_t> selectedId) {
 }
 
 orrisk::Task<void> AppState::reload(bool profilesOnly) {
-    if (profilesOnly) {
-        auto profiles = co_await manager().getProfiles();
-        _replaceProfiles(std::move(profiles));
-    } else {
-        co_await _load();
+    const auto peripheralsBefore = _peripherals;
+    std::exception_ptr failure;
+    try {
+        if (profilesOnly) {
+            auto profiles = co_await manager().getProfiles();
+            _replaceProfiles(std::move(profiles));
+        } else {
+            co_await _load();
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     // Positions that no longer fit are cleared; none is chosen here.
     if (_selectedPeripheralIndex > lastPosition(_peripherals)) _selectedPeripheralIndex = -1;
     if (_selectedProfileIndex > lastPosition(_profiles)) _selectedProfileIndex = -1;
-    notifyListeners();
+    // A failed reload that changed nothing shown notifies nobody; one that did (a listing that
+    // failed part way) lets the screens follow before the failure goes on to the caller.
+    if (!failure || _peripherals != peripheralsBefore) notifyListeners();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::shared_ptr<orrisk::Peripheral> AppState::selectedPeripheral() const {
@@ -141,23 +176,150 @@ void AppState::setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profil
 }
 
 orrisk::Task<void> AppState::updateCurrentProfileFor(std::shared_ptr<orrisk::Peripheral> peripheral,
-                                                     bool toDefault) {
-    const auto selected = selectedProfile();
-    if (_profiles != nullptr && !_profiles->empty() && selected != nullptr &&
-        !selected->isLocked()) {
-        if (toDefault) {
-            const auto configuration = _profiles->front()->peripherals().find(*peripheral);
-            if (configuration != nullptr) {
-                selected->peripherals().set(peripheral, configuration);
-                co_await manager().update(peripheral, configuration);
-            }
-        } else {
-            selected->peripherals().set(peripheral, peripheral->requireConfiguration());
+                                                     bool toDefault,
+                                                     std::shared_ptr<orrisk::Profile> profile) {
+    // The profile that was selected when the change was made records it; the list's own object
+    // of that id, when a reload replaced the one the caller holds.
+    std::shared_ptr<orrisk::Profile> selected = profile != nullptr ? profile : selectedProfile();
+    if (profile != nullptr && _profiles != nullptr) {
+        for (const auto& listed : *_profiles) {
+            if (listed->id() == profile->id()) selected = listed;
         }
-        // The profile that was selected when the change was recorded.
-        co_await manager().saveProfile(selected);
+    }
+    std::exception_ptr failure;
+    try {
+        if (_profiles != nullptr && !_profiles->empty() && selected != nullptr &&
+            !selected->isLocked()) {
+            std::shared_ptr<const orrisk::Configuration> configuration;
+            if (toDefault) {
+                configuration = _profiles->front()->peripherals().find(*peripheral);
+                // Written first: a write the device refused is not recorded.
+                if (configuration != nullptr) {
+                    co_await manager().update(peripheral, configuration,
+                                              orrisk::PeripheralsManager::Source::profile);
+                }
+            } else if (!peripheral->configurationDrawn()) {
+                configuration = peripheral->requireConfiguration();
+            }
+            if (configuration != nullptr) co_await _record(selected, peripheral, configuration);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     notifyListeners();
+    if (failure) std::rethrow_exception(failure);
+}
+
+orrisk::Task<void> AppState::_record(std::shared_ptr<orrisk::Profile> inMemory,
+                                     std::shared_ptr<orrisk::Peripheral> peripheral,
+                                     std::shared_ptr<const orrisk::Configuration> configuration) {
+    const auto guard = manager().profilesLock().hold();
+    const auto stored = co_await manager().getProfiles();
+    const auto found = std::find_if(stored.begin(), stored.end(),
+                                    [&](const auto& p) { return p->id() == inMemory->id(); });
+    // Deleted or locked by another program meanwhile: recording would bring it back.
+    if (found == stored.end() || (*found)->isLocked()) co_return;
+    (*found)->peripherals().set(peripheral, configuration);
+    if (!co_await manager().saveProfile(*found)) {
+        throw orrisk::Exception("The profile \"" + inMemory->name() +
+                                "\" could not be saved; the change was not recorded");
+    }
+    inMemory->peripherals().set(peripheral, configuration);
+}
+
+std::int64_t AppState::nextProfileId(const ProfileList& profiles) {
+    std::int64_t max = 0;
+    for (const auto& profile : profiles) max = std::max(max, profile->id());
+    if (max < orrisk::limits::kMaxProfileId) return max + 1;
+    // The top of the range is taken: the lowest id that no profile holds.
+    std::vector<std::int64_t> ids;
+    for (const auto& profile : profiles) ids.push_back(profile->id());
+    std::sort(ids.begin(), ids.end());
+    std::int64_t candidate = 1;
+    for (const auto id : ids) {
+        if (id > candidate) break;
+        if (id == candidate) ++candidate;
+    }
+    if (candidate > orrisk::limits::kMaxProfileId) {
+        throw orrisk::RangeError("Every profile id from 0 to " +
+                                 std::to_string(orrisk::limits::kMaxProfileId) + " is taken");
+    }
+    return candidate;
+}
+
+orrisk::Task<std::shared_ptr<orrisk::Profile>> AppState::createProfile(
+    std::string name, std::optional<std::int64_t> priority, PeripheralList peripherals,
+    std::function<void(const ProfileList& stored)> check) {
+    orrisk::limits::checkProfileName(name);
+    if (priority) orrisk::limits::checkPriority(*priority);
+    const auto guard = manager().profilesLock().hold();
+    const ProfileList stored = co_await manager().getProfiles();
+    if (check) check(stored);
+    if (!priority) {
+        std::int64_t highest = 0;
+        for (const auto& profile : stored) highest = std::max(highest, profile->priority());
+        if (highest >= orrisk::limits::kMaxPriority) {
+            throw orrisk::RangeError("No priority is left above " + std::to_string(highest) +
+                                     "; give one from " +
+                                     std::to_string(orrisk::limits::kMinPriority) + " to " +
+                                     std::to_string(orrisk::limits::kMaxPriority));
+        }
+        priority = highest + 1;
+    }
+    auto profile = orrisk::Profile::fromPeripherals(nextProfileId(stored), std::move(name),
+                                                    peripherals, *priority);
+    if (!co_await manager().saveProfile(profile)) {
+        throw orrisk::Exception("The device library did not store the profile \"" +
+                                profile->name() + "\"");
+    }
+    co_return profile;
+}
+
+orrisk::Task<std::shared_ptr<orrisk::Profile>> AppState::saveProfile(
+    std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
+    PeripheralList devices, std::vector<std::string> removedIds) {
+    orrisk::limits::checkProfileName(name);
+    orrisk::limits::checkPriority(priority);
+    const auto guard = manager().profilesLock().hold();
+    const ProfileList stored = co_await manager().getProfiles();
+    const auto found = std::find_if(stored.begin(), stored.end(),
+                                    [&](const auto& p) { return p->id() == id; });
+    if (found == stored.end()) {
+        throw orrisk::Exception("The profile \"" + name +
+                                "\" was deleted by another program meanwhile; nothing was saved");
+    }
+    const orrisk::PeripheralConfigurationMap& storedEntries = (*found)->peripherals();
+    orrisk::PeripheralConfigurationMap entries;
+    if (fromDevices) {
+        for (const auto& peripheral : devices) {
+            auto configuration = peripheral->configurationDrawn()
+                                     ? storedEntries.find(*peripheral)
+                                     : peripheral->requireConfiguration();
+            if (configuration != nullptr) entries.set(peripheral, std::move(configuration));
+        }
+    } else {
+        for (const auto& [peripheral, configuration] : storedEntries) {
+            if (std::find(removedIds.begin(), removedIds.end(), peripheral->id()) ==
+                removedIds.end()) {
+                entries.set(peripheral, configuration);
+            }
+        }
+    }
+    auto profile = std::make_shared<orrisk::Profile>(id, std::move(name), priority,
+                                                     (*found)->isLocked(), std::move(entries));
+    if (!co_await manager().saveProfile(profile)) {
+        throw orrisk::Exception("The device library did not store the profile \"" +
+                                profile->name() + "\"");
+    }
+    co_return profile;
+}
+
+orrisk::Task<void> AppState::deleteProfile(std::shared_ptr<const orrisk::Profile> profile) {
+    const auto guard = manager().profilesLock().hold();
+    if (!co_await manager().deleteProfile(profile)) {
+        throw orrisk::Exception("The device library did not delete the profile \"" +
+                                profile->name() + "\"");
+    }
 }
 
 std::int64_t AppState::maxProfileId() const {

@@ -33,7 +33,8 @@ public:
     // Does not notify.
     orrisk::Task<void> init(bool profiles);
     // Reloads the profiles (and with !profilesOnly the peripherals), keeps the selections that
-    // still fit, then notifies.
+    // still fit, then notifies. A listing that fails part way leaves the peripherals that the
+    // manager holds and could read whole (notified), then the failure goes on.
     orrisk::Task<void> reload(bool profilesOnly = false);
 
     // The same list objects the loads produced; null before the first load.
@@ -50,10 +51,39 @@ public:
     void setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile);
 
     // Records the peripheral's configuration (with toDefault: the first profile's one, which is
-    // also written to the device) in the selected profile and saves it, unless the selected
-    // profile is locked or none is selected. Always notifies at the end.
+    // first written to the device) in the selected profile and saves it, unless the selected
+    // profile is locked or none is selected. `profile`, when given, is the profile that was
+    // selected when the user made the change: it records it in place of the one selected now.
+    // Settings that could not be read, or a write that the device refused, are never recorded
+    // (the refusal is rethrown). Always notifies at the end.
     orrisk::Task<void> updateCurrentProfileFor(std::shared_ptr<orrisk::Peripheral> peripheral,
-                                               bool toDefault = false);
+                                               bool toDefault = false,
+                                               std::shared_ptr<orrisk::Profile> profile = nullptr);
+
+    // The profile edits of the window and veltrimctl. Each runs under the profiles lock on the
+    // profiles as stored now (read again inside it), so another program's change made meanwhile
+    // is kept; a refused save or delete throws orrisk::Exception naming the profile. None
+    // reloads: the caller does.
+    //
+    // A new profile of the peripherals' current settings (those that could be read): the next
+    // free id, `priority` or one above the highest. `check` sees the stored profiles first and
+    // may refuse by throwing (a name that is taken, say).
+    orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(
+        std::string name, std::optional<std::int64_t> priority, PeripheralList peripherals,
+        std::function<void(const ProfileList& stored)> check = {});
+    // The editor's save of profile `id` with a new name and priority. With `fromDevices` (the
+    // active profile) its entries become the current settings of `devices` (one whose settings
+    // could not be read keeps its stored entry); otherwise the stored entries stay, less those
+    // of the devices in `removedIds`. A profile deleted meanwhile is not brought back:
+    // orrisk::Exception.
+    orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(
+        std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
+        PeripheralList devices, std::vector<std::string> removedIds);
+    orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile);
+
+    // The id a new profile gets among `profiles`: one above the highest, or when that would
+    // leave the library's range, the lowest free one. RangeError when none is free.
+    static std::int64_t nextProfileId(const ProfileList& profiles);
 
     // 0 without profiles.
     std::int64_t maxProfileId() const;
@@ -80,6 +110,14 @@ private:
     AppState() = default;
 
     orrisk::Task<void> _load();
+    // After a listing that failed part way: the peripherals the manager holds that were read
+    // whole.
+    void _takeReadablePeripherals();
+    // Stores `configuration` for `peripheral` in the stored profile `profileId` (read again
+    // under the lock) and in `inMemory`; not when the profile was deleted or locked meanwhile.
+    orrisk::Task<void> _record(std::shared_ptr<orrisk::Profile> inMemory,
+                               std::shared_ptr<orrisk::Peripheral> peripheral,
+                               std::shared_ptr<const orrisk::Configuration> configuration);
     // Sets the profile list and sorts it, the selection following the identifier it had.
     void _replaceProfiles(ProfileList profiles);
     // Sorts by priority, selects the profile with `selectedId` (none without one) and applies it.

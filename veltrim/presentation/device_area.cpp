@@ -1,8 +1,11 @@
 #include "presentation/device_area.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
+#include <utility>
 
+#include "presentation/device_page.h"
 #include "presentation/device_screen.h"
 
 namespace veltrim {
@@ -20,7 +23,73 @@ DeviceScreen* makePage(const std::shared_ptr<orrisk::Peripheral>& peripheral, QW
     return createDeviceScreen(peripheral, parent);
 }
 
+// Far enough left of the area that nothing of a page moved there is drawn.
+constexpr int kOutOfSight = 100;
+
 }  // namespace
+
+// What the area showed when a fade began (the parent's own painting under it and the old page),
+// painted again at every step, more transparent each time, over the new page. Painting the old
+// page through a painter with an opacity needs no offscreen buffer, where an opacity effect on
+// each page holds one per page. It takes no input and no focus.
+class DeviceArea::Shot : public QWidget {
+public:
+    Shot(DeviceArea* area, DeviceScreen* leaving, QRect leavingGeometry)
+        : QWidget(area), _area(area), _leaving(leaving), _leavingGeometry(leavingGeometry) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    ~Shot() override {
+        if (_leaving != nullptr) {
+            _leaving->hide();
+            _leaving->setGeometry(_leavingGeometry);
+        }
+    }
+    void setOpacity(qreal opacity) {
+        _opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(_opacity);
+        if (_area->_paintUnder) {
+            painter.save();
+            painter.translate(-_area->pos());
+            _area->_paintUnder(painter);
+            painter.restore();
+        } else if (QWidget* under = _area->parentWidget()) {
+            under->render(&painter, QPoint(), QRegion(_area->geometry()),
+                          QWidget::DrawWindowBackground);
+        }
+        if (_leaving != nullptr) paintPage(painter);
+    }
+
+private:
+    // Rendering a widget through a painter with an opacity goes through a buffer of the widget's
+    // size: the page is rendered child by child (pages paint nothing themselves), so the buffer
+    // is a panel's, and the picture, the largest, draws its decoded image straight.
+    void paintPage(QPainter& painter) {
+        const QPoint at = _leavingGeometry.topLeft();
+        for (QObject* object : _leaving->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child == nullptr || child->isHidden()) continue;
+            if (auto* picture = dynamic_cast<device_page::DevicePicture*>(child)) {
+                picture->paintOnto(painter, at + picture->pos());
+            } else {
+                child->render(&painter, at + child->pos(), QRegion(),
+                              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            }
+        }
+    }
+
+private:
+    DeviceArea* _area;
+    QPointer<DeviceScreen> _leaving;
+    QRect _leavingGeometry;
+    qreal _opacity = 1;
+};
 
 void DeviceArea::setFactoryForTesting(Factory factory) {
     testFactory() = std::move(factory);
@@ -33,8 +102,7 @@ DeviceArea::DeviceArea(QWidget* parent) : QWidget(parent), _fade(new QVariantAni
     _fade->setEndValue(1.0);
     connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         _progress = value.toReal();
-        if (_incoming) _incoming->setOpacity(_progress);
-        if (_outgoing) _outgoing->setOpacity(1.0 - _progress);
+        if (_shot) _shot->setOpacity(1.0 - _progress);
     });
     connect(_fade, &QVariantAnimation::finished, this, [this] { endFade(); });
 }
@@ -92,38 +160,27 @@ void DeviceArea::startFade(DeviceScreen* leaving) {
         if (leaving != nullptr) leaving->hide();
         return;
     }
+    QRect leavingGeometry;
     if (leaving != nullptr) {
-        // The leaving page stays under the new one until the fade ends, and takes no more input.
-        _leaving = leaving;
-        _leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (QWidget* focus = _leaving->focusWidget(); focus != nullptr && focus->hasFocus()) {
+        // Out of sight but still shown, so that it keeps its decoded pictures for the shot to
+        // paint; no input reaches it there, and its focus does not wander to a neighbour.
+        if (QWidget* focus = leaving->focusWidget(); focus != nullptr && focus->hasFocus()) {
             focus->clearFocus();
         }
-        _outgoing = new QGraphicsOpacityEffect(_leaving);
-        _outgoing->setOpacity(1);
-        _leaving->setGraphicsEffect(_outgoing);
+        leavingGeometry = leaving->geometry();
+        leaving->move(-leavingGeometry.width() - kOutOfSight, leavingGeometry.y());
     }
-    if (_page != nullptr) {
-        _incoming = new QGraphicsOpacityEffect(_page);
-        _incoming->setOpacity(0);
-        _page->setGraphicsEffect(_incoming);
-    }
+    _shot = new Shot(this, leaving, leavingGeometry);
+    _shot->setGeometry(rect());
+    _shot->show();
+    _shot->raise();
     _progress = 0;
     _fade->start();
 }
 
 void DeviceArea::endFade() {
     _progress = 1;
-    // The effects cost a repaint through an offscreen buffer: only while fading.
-    if (_incoming != nullptr && _page != nullptr) _page->setGraphicsEffect(nullptr);
-    _incoming = nullptr;
-    if (_leaving != nullptr) {
-        _leaving->hide();
-        _leaving->setGraphicsEffect(nullptr);
-        _leaving->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        _leaving = nullptr;
-    }
-    _outgoing = nullptr;
+    delete std::exchange(_shot, nullptr);
 }
 
 void DeviceArea::placePage() {
@@ -137,6 +194,11 @@ void DeviceArea::placePage() {
 void DeviceArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placePage();
+    // A resize mid-fade: the recording no longer matches the area; the new look shows at once.
+    if (_shot != nullptr) {
+        _fade->stop();
+        endFade();
+    }
 }
 
 }  // namespace veltrim

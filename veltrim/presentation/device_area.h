@@ -9,7 +9,7 @@
 #include "domain/core/types.h"
 #include "domain/peripherals/peripheral.h"
 
-class QGraphicsOpacityEffect;
+class QPainter;
 class QVariantAnimation;
 
 namespace veltrim {
@@ -18,7 +18,10 @@ class DeviceScreen;
 
 // The main screen's device area: the page of the selected peripheral's kind, or nothing. The page
 // is kept while the kind stays the same and handed the peripheral at every rebuild; when the kind
-// changes (the empty area counting as a kind of its own), the old and the new page cross-fade.
+// changes (the empty area counting as a kind of its own), the old and the new page cross-fade:
+// the new page is there at once, under a recording of what the area showed before (the
+// background and the old page), drawn more transparent at every step. A recording holds no
+// pixels of its own, so a fade costs no offscreen buffers.
 // A page once made is kept, hidden, for its kind's next turn: building one costs several times
 // what handing it a peripheral does, and moving between two devices is the commonest change.
 class DeviceArea : public QWidget {
@@ -42,6 +45,11 @@ public:
 
     static constexpr int kFadeMs = 400;
 
+    // Paints what lies under the area in the parent's coordinates (the main screen's background),
+    // for the fade's old look. Without it the parent is rendered, through a buffer of the area's
+    // size at every step.
+    void setUnderPainter(std::function<void(QPainter&)> paint) { _paintUnder = std::move(paint); }
+
     // Test-only: makes the pages with `factory` instead of createDeviceScreen; empty restores it.
     static void setFactoryForTesting(Factory factory);
 
@@ -54,13 +62,14 @@ private:
     void startFade(DeviceScreen* leaving);
     void endFade();
 
+    class Shot;
+
     std::map<orrisk::PeripheralType, DeviceScreen*> _pages;
     DeviceScreen* _page = nullptr;
-    // The page fading out, shown under the new one until the fade ends.
-    DeviceScreen* _leaving = nullptr;
     qreal _progress = 1;
-    QGraphicsOpacityEffect* _incoming = nullptr;
-    QGraphicsOpacityEffect* _outgoing = nullptr;
+    // What the area showed when the fade began, over the new page until the fade ends.
+    Shot* _shot = nullptr;
+    std::function<void(QPainter&)> _paintUnder;
     QVariantAnimation* _fade;
 };
 

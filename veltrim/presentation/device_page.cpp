@@ -6,8 +6,9 @@
 #include <QEvent>
 #include <QImageReader>
 #include <QPainter>
-#include <QPixmapCache>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "application/app_state.h"
@@ -15,6 +16,7 @@
 #include "fonts.h"
 #include "image_gate.h"
 #include "palette.h"
+#include "utils/limits.h"
 #include "vt_dropdown.h"
 #include "vt_slider.h"
 
@@ -35,13 +37,22 @@ QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent) {
     return label;
 }
 
+// <executable dir>/data/resources/<relative path>.
+QString resourcePath(const QString& relativePath) {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("data/resources/") + relativePath);
+}
+
 }  // namespace
 
 orrisk::Task<void> updateDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
                                 std::shared_ptr<const orrisk::Configuration> configuration) {
     if (!orrisk::peripheralsManager) throw std::logic_error("No peripherals manager");
+    // The profile selected now records the change, even if another is selected before the
+    // delayed write has run.
+    auto profile = AppState::instance().selectedProfile();
     co_await orrisk::peripheralsManager->update(peripheral, std::move(configuration));
-    AppState::instance().updateCurrentProfileFor(peripheral).detach();
+    AppState::instance().updateCurrentProfileFor(peripheral, false, std::move(profile)).detach();
 }
 
 QString imagePath(const QString& fileName) {
@@ -111,42 +122,53 @@ DevicePicture::DevicePicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QString DevicePicture::renditionFor(const QString& relativePath, qreal ratio) {
+    if (ratio > 1) return relativePath;
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    return relativePath.left(slash + 1) + QStringLiteral("1x") + relativePath.mid(slash);
+}
+
 void DevicePicture::setImage(const QString& relativePath) {
     if (relativePath == _image) return;
     _image = relativePath;
-    _pixmap = QPixmap();
-    _file = imagePath(relativePath.section(QLatin1Char('/'), -1));
+    release();
     // The size is in the file's header: the page is laid out before the picture is decoded,
     // which waits for the first frame at start-up.
-    _pixelSize = QImageReader(_file).size();
-    ImageGate::instance().whenOpen(this, [this, relativePath] {
-        if (relativePath != _image) return;
-        load();
-        update();
-    });
+    _pixelSize = QImageReader(resourcePath(relativePath)).size();
+    ImageGate::instance().whenOpen(this, [this] { update(); });
+}
+
+void DevicePicture::release() {
+    _pixmap = QPixmap();
+    _loadedRatio = 0;
+}
+
+void DevicePicture::hideEvent(QHideEvent* event) {
+    // Hidden with its page (or with the window): decoded again when painted next.
+    QWidget::hideEvent(event);
+    release();
 }
 
 void DevicePicture::load() {
-    // Drawn at half its pixel size, the picture needs all its pixels only at 200 %: below that it
-    // is kept scaled down once to what the screen shows (a quarter of the memory at 100 %, and
-    // no smooth scaling at every paint).
+    // The rendition with the fewest pixels that still has all the screen shows, decoded at
+    // exactly those: the 1x file as it is at 100 %, the 2x file scaled down once while decoded
+    // between 100 % and 200 % (no smooth scaling at every paint).
     const qreal ratio = std::min(devicePixelRatioF(), kPictureScale);
-    const QString key = _file + QLatin1Char('@') + QString::number(ratio);
     _loadedRatio = ratio;
-    if (QPixmapCache::find(key, &_pixmap)) return;
-    QImage image(_file);
-    if (image.isNull()) {
-        _pixmap = QPixmap();
-        return;
+    _pixmap = QPixmap();
+    if (_pixelSize.isEmpty()) return;
+    const QSize shown = (QSizeF(_pixelSize) * (ratio / kPictureScale)).toSize();
+    QImage image;
+    for (const QString& relative : {renditionFor(_image, ratio), _image}) {
+        QImageReader reader(resourcePath(relative));
+        const QSize size = reader.size();
+        if (!size.isValid()) continue;
+        if (size != shown) reader.setScaledSize(shown);
+        image = reader.read();
+        if (!image.isNull()) break;
     }
-    if (ratio < kPictureScale) {
-        image = image.scaled((QSizeF(image.size()) * (ratio / kPictureScale)).toSize(),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    _pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, _pixmap);
+    if (!image.isNull()) _pixmap = QPixmap::fromImage(std::move(image));
 }
-
 QSizeF DevicePicture::naturalSize() const {
     return QSizeF(_pixelSize) / kPictureScale;
 }
@@ -167,12 +189,21 @@ QRectF DevicePicture::drawnRect() const {
 }
 
 void DevicePicture::paintEvent(QPaintEvent*) {
-    if (_pixmap.isNull()) return;
-    // Moved to a screen with more pixels: decoded again at its finer size.
-    if (_loadedRatio < kPictureScale && devicePixelRatioF() > _loadedRatio) load();
+    if (_image.isEmpty() || !ImageGate::instance().isOpen()) return;
+    // Not decoded yet, or moved to a screen with more pixels: decoded at its size.
+    if (_loadedRatio == 0 || (_loadedRatio < kPictureScale && devicePixelRatioF() > _loadedRatio)) {
+        load();
+    }
     QPainter painter(this);
+    paintOnto(painter, QPoint());
+}
+
+void DevicePicture::paintOnto(QPainter& painter, QPoint offset) const {
+    if (_pixmap.isNull()) return;
+    painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(drawnRect(), _pixmap, QRectF(_pixmap.rect()));
+    painter.drawPixmap(drawnRect().translated(offset), _pixmap, QRectF(_pixmap.rect()));
+    painter.restore();
 }
 
 int panelHeight(QWidget* panel, int width) {
@@ -221,6 +252,8 @@ SliderSection::SliderSection(const QString& title, QWidget* panel, QBoxLayout* l
       _section(addSection(layout, topGap)),
       _topGap(topGap) {
     _slider->setShowLabels(true);
+    // "POLLING RATE" is read out as "Polling rate".
+    _slider->setAccessibleName(title.left(1) + title.mid(1).toLower());
     _section->addWidget(_title, 0, titleAlignment);
     _section->addWidget(_slider);
 }
@@ -248,7 +281,7 @@ void SliderSection::setTopGap(int gap) {
 
 void SliderSection::setOnChangeEnd(std::function<void(std::int64_t)> onChangeEnd) {
     _slider->setOnChangeEnd(
-        [onChangeEnd = std::move(onChangeEnd)](double v) { onChangeEnd(std::llround(v)); });
+        [onChangeEnd = std::move(onChangeEnd)](double v) { onChangeEnd(toInteger(v)); });
 }
 
 ModeDropdown::ModeDropdown(QWidget* panel, QBoxLayout* layout, int index)
@@ -258,7 +291,9 @@ void ModeDropdown::set(const std::vector<std::string>& modes, const std::string&
                        std::function<void(const std::string&)> onSelected) {
     QStringList options;
     for (const std::string& name : modes) options << QString::fromStdString(name);
-    if (!_dropdown || _key != mode) {
+    // Keyed by the mode; a dropdown showing another mode than the one stored (a choice undone
+    // before any rebuild showed it) is made afresh too, so it shows what the device holds.
+    if (!_dropdown || _key != mode || _dropdown->selectedOption() != QString::fromStdString(mode)) {
         // A new identity key: a fresh dropdown, whose selection is the stored mode.
         const bool hadFocus = _dropdown && _dropdown->hasFocus();
         const Qt::FocusReason reason = _dropdown && _dropdown->focusRingShown()
@@ -272,6 +307,7 @@ void ModeDropdown::set(const std::vector<std::string>& modes, const std::string&
         }
         _dropdown = new ui::VTDropdown(options, QString::fromStdString(mode), _panel);
         _dropdown->setObjectName(QStringLiteral("modeDropdown"));
+        _dropdown->setAccessibleName(QStringLiteral("Lighting mode"));
         _dropdown->setFixedWidth(256);
         _layout->insertWidget(_index, _dropdown, 0, Qt::AlignLeft);
         _dropdown->show();
@@ -292,6 +328,33 @@ std::vector<std::string> modeNames(const orrisk::PeripheralRGBOptions& options) 
     std::vector<std::string> names;
     for (const auto& mode : options.modes()) names.push_back(mode->name());
     return names;
+}
+
+std::vector<std::int64_t> steppedRange(std::int64_t min, std::int64_t max, std::int64_t step,
+                                       const std::string& what) {
+    orrisk::limits::checkSliderRange(min, max, step, what);
+    orrisk::limits::checkInt32(min, what + " minimum");
+    orrisk::limits::checkInt32(max, what + " maximum");
+    std::vector<std::int64_t> values;
+    if (max < min) return values;
+    // Counted rather than stepped past max: no sum can leave the 64-bit range.
+    const std::uint64_t span = static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(min);
+    const std::uint64_t count = span / static_cast<std::uint64_t>(step) + 1;
+    values.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        values.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(min) +
+                                                   i * static_cast<std::uint64_t>(step)));
+    }
+    return values;
+}
+
+std::int64_t toInteger(double value) {
+    // llround has no defined result at or beyond 2^63 (nor for NaN).
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (std::isnan(value)) return 0;
+    if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (value < -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return std::llround(value);
 }
 
 std::vector<double> toSliderValues(const std::vector<std::int64_t>& values) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "domain/peripherals/configuration.h"
+
+class QPainter;
 #include "domain/peripherals/peripheral.h"
 #include "domain/peripherals/rgb/peripheral_rgb_options.h"
 #include "presentation/device_screen.h"
@@ -72,34 +74,46 @@ private:
     ui::SlotPlacement _placement{this};
 };
 
-// The device's picture: a PNG drawn at 2x, shown at half its pixel size (sharp at 200 %),
-// centred in its widget and scaled down, never up, to fit the area the page allows.
+// The device's picture: a PNG drawn at 2x (assets/images/<name>, sharp at 200 %) with a 1x
+// rendition beside it (assets/images/1x/<name>), shown at half the 2x pixel size, centred in its
+// widget and scaled down, never up, to fit the area the page allows. It is decoded when first
+// painted, at the pixels the screen shows it with, and given back while hidden.
 class DevicePicture : public QWidget {
 public:
     explicit DevicePicture(QWidget* parent = nullptr);
 
-    // "assets/images/mouse.png" and the like; loads it from the runtime layout.
+    // "assets/images/mouse.png" and the like; reads the size from the file's header in the
+    // runtime layout and decodes it at the next paint.
     void setImage(const QString& relativePath);
     const QString& image() const { return _image; }
     bool isLoaded() const { return !_pixmap.isNull(); }
+    // The pixel size of the decoded picture (empty when none is).
+    QSize loadedPixelSize() const { return _pixmap.size(); }
+    // The rendition a screen of `ratio` device pixels to a pixel decodes: the 1x one up to
+    // 100 %, the 2x one above.
+    static QString renditionFor(const QString& relativePath, qreal ratio);
     // The picture's size at 100 % before any fitting.
     QSizeF naturalSize() const;
     // Where the picture is centred and which box it must fit in, in widget coordinates.
     void setPlacement(QPointF centre, QSizeF fit);
     // The rectangle the picture is drawn in.
     QRectF drawnRect() const;
+    // Draws the decoded picture with `painter` as if the widget's top left were at `offset`;
+    // nothing when it is not decoded.
+    void paintOnto(QPainter& painter, QPoint offset) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void load();
+    void release();
 
     QString _image;
-    QString _file;
     QPixmap _pixmap;
-    qreal _loadedRatio = 0;  // the device pixel ratio the pixmap was made for
-    QSize _pixelSize;  // from the file's header, known before the picture is decoded
+    qreal _loadedRatio = 0;  // the device pixel ratio decoded for; 0 until decoded
+    QSize _pixelSize;  // of the 2x rendition, from the file's header, known before decoding
     QPointF _centre;
     QSizeF _fit;
 };
@@ -177,6 +191,13 @@ inline std::int64_t fromRgb(QRgb color) {
 
 // The names of the offered lighting modes, in the device's order: the mode dropdown's options.
 std::vector<std::string> modeNames(const orrisk::PeripheralRGBOptions& options);
+
+// min, min + step, ... up to the last not above max (empty when max is below min); RangeError
+// naming `what` for a range the device library cannot take. `step` must be positive.
+std::vector<std::int64_t> steppedRange(std::int64_t min, std::int64_t max, std::int64_t step,
+                                       const std::string& what);
+// A slider's value as an integer: rounded, and held within the 64-bit range.
+std::int64_t toInteger(double value);
 
 // Integer lists for the sliders, which take doubles.
 std::vector<double> toSliderValues(const std::vector<std::int64_t>& values);

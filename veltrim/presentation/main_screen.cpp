@@ -1,12 +1,11 @@
 #include "presentation/main_screen.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
+#include <QtMath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -15,17 +14,26 @@
 #include "fonts.h"
 #include "image_gate.h"
 #include "palette.h"
+#include "platform/process_memory.h"
 #include "presentation/device_area.h"
+#include "presentation/device_screen.h"
+#include "presentation/normal_layout.h"
 #include "presentation/peripherals_menu.h"
+#include "presentation/profiles/profile_chip.h"
 #include "presentation/profiles_menu.h"
+#include "presentation/refresh_control.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/clickable.h"
-#include "presentation/shared/gaussian_blur.h"
-#include "presentation/shared/icons.h"
+#include "presentation/shared/menu_button.h"
+#include "presentation/shared/notice.h"
 #include "presentation/shared/save_button.h"
 #include "presentation/shared/spinner.h"
+#include "presentation/shared/tab_order.h"
+#include "presentation/shared/title_strip.h"
 #include "presentation/shared/window_buttons.h"
+#include "callback_guard.h"
 #include "version_reader.h"
+#include "vt_popup.h"
 
 namespace veltrim {
 
@@ -35,7 +43,6 @@ constexpr int kGap = 16;
 constexpr int kVersionInset = 16;
 constexpr int kProfilesMargin = 16;
 constexpr int kRefreshInset = 16;
-constexpr int kRefreshSize = 32;
 constexpr int kSetToDefaultLift = 32;
 constexpr int kCornerTap = 32;
 // The empty state's spinner: a neutral progress colour like the toolkit default, not the accent.
@@ -51,168 +58,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* p
     return label;
 }
 
-// The normal layout's bottom layer: the background image over the whole window. Presses that
-// nothing above took (an empty stretch of the device page, say) fall through to it, as they
-// would to the title strip beneath: inside the strip's area, the strip handles them and what
-// follows them.
-class NormalLayout : public QWidget {
-public:
-    NormalLayout(BackgroundImages* background, QWidget* parent)
-        : QWidget(parent), _background(background) {
-        setObjectName(QStringLiteral("normalLayout"));
-    }
-
-    void setTitleStrip(TitleStrip* strip) { _strip = strip; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (_background == nullptr) return;
-        const QImage& cover = _background->cover();
-        if (cover.isNull()) return;
-        QPainter painter(this);
-        painter.drawImage(event->rect(), cover, event->rect());
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        _toStrip = _strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
-                   _strip->handle(event);
-        if (_toStrip) return event->accept();
-        QWidget::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (_toStrip && _strip->handle(event)) return event->accept();
-        QWidget::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool toStrip = std::exchange(_toStrip, false);
-        if (toStrip && _strip->handle(event)) return event->accept();
-        QWidget::mouseReleaseEvent(event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (_strip != nullptr && _strip->geometry().contains(event->position().toPoint()) &&
-            _strip->handle(event)) {
-            return event->accept();
-        }
-        QWidget::mouseDoubleClickEvent(event);
-    }
-
-private:
-    BackgroundImages* _background;
-    TitleStrip* _strip = nullptr;
-    bool _toStrip = false;
-};
-
 }  // namespace
-
-// The 32 x 32 refresh control: the accent refresh icon, or an accent spinner while refreshing.
-class RefreshControl : public Clickable {
-public:
-    RefreshControl(std::function<void()> onTap, QWidget* parent)
-        : Clickable(std::move(onTap), parent),
-          _spinner(new Spinner(QColor::fromRgba(ui::palette::kAccent), 2.0, this)) {
-        setObjectName(QStringLiteral("refreshControl"));
-        setFixedSize(kRefreshSize, kRefreshSize);
-        _spinner->setObjectName(QStringLiteral("refreshControlSpinner"));
-        _spinner->setFixedSize(kRefreshSize, kRefreshSize);
-        _spinner->hide();
-    }
-
-    void setRefreshing(bool refreshing) {
-        _spinner->setVisible(refreshing);
-        update();
-    }
-    Spinner* spinner() const { return _spinner; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (_spinner->isVisible()) return;
-        QPainter painter(this);
-        paintIcon(painter, Icon::refresh, QRectF(rect()), QColor::fromRgba(ui::palette::kAccent));
-        if (focusRingShown()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor::fromRgba(ui::palette::kWhite), 1));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-    }
-
-private:
-    Spinner* _spinner;
-};
-
-// ---- BackgroundImages ------------------------------------------------------------------------
-
-QString BackgroundImages::relativePath(int index) {
-    static const char* const names[kCount] = {"assets/images/background.png",
-                                              "assets/images/bg 1.png", "assets/images/bg 2.png",
-                                              "assets/images/bg 3.png"};
-    return QString::fromLatin1(names[((index % kCount) + kCount) % kCount]);
-}
-
-QString BackgroundImages::filePath(int index) {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("data/resources/") + relativePath(index));
-}
-
-void BackgroundImages::setIndex(int index) {
-    _index = ((index % kCount) + kCount) % kCount;
-}
-
-const QImage& BackgroundImages::cover() {
-    // Until the first frame is on screen the layout shows the background colour; the image (and
-    // the panels' blur of it) comes with the next frame.
-    static const QImage none;
-    if (!ImageGate::instance().isOpen()) return none;
-    const QSize size = _surface->size();
-    if (_coverIndex == _index && _coverSize == size) return _cover;
-    _coverIndex = _index;
-    _coverSize = size;
-    _blurred.clear();
-    // The old cover goes before the new one is made.
-    _cover = QImage();
-    _scaled = QImage();
-    if (!_originals[_index]) {
-        // Only the image shown is kept decoded (a full-size image is 8 MiB); another is decoded
-        // again when it comes back.
-        for (auto& kept : _originals) kept.reset();
-        QImage original(filePath(_index));
-        // Opaque RGB32 is drawn and blurred as it is; anything else becomes premultiplied ARGB,
-        // converted in place.
-        if (original.format() != QImage::Format_RGB32 &&
-            original.format() != QImage::Format_ARGB32_Premultiplied) {
-            original = std::move(original).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-        _originals[_index] = std::move(original);
-    }
-    const QImage& original = *_originals[_index];
-    if (original.isNull() || size.isEmpty()) return _cover;
-    // Scaled to cover; the middle of it is the cover, a view into the scaled image rather than
-    // a copy of it (a window-sized image is 4 MiB or more).
-    QImage scaled = original.scaled(size, Qt::KeepAspectRatioByExpanding,
-                                    Qt::SmoothTransformation);
-    // Grained at the size shown, which no scaling averages away afterwards.
-    addGrain(scaled);
-    if (scaled.size() == size) {
-        _cover = std::move(scaled);
-        return _cover;
-    }
-    _scaled = std::move(scaled);
-    const int left = (_scaled.width() - size.width()) / 2;
-    const int top = (_scaled.height() - size.height()) / 2;
-    _cover = QImage(_scaled.constScanLine(top) + left * (_scaled.depth() / 8), size.width(),
-                    size.height(), _scaled.bytesPerLine(), _scaled.format());
-    return _cover;
-}
-
-QImage BackgroundImages::blurred(const QRect& area, double sigma) {
-    const QImage& image = cover();
-    if (image.isNull()) return {};
-    const auto key = std::make_tuple(area.x(), area.y(), area.width(), area.height(), sigma);
-    auto found = _blurred.find(key);
-    if (found == _blurred.end()) {
-        // A few panels at a time; a resize or another image clears the cache (in cover()).
-        found = _blurred.emplace(key, gaussianBlur(image, area, sigma)).first;
-    }
-    return found->second;
-}
 
 // ---- MainScreen ------------------------------------------------------------------------------
 
@@ -221,10 +67,39 @@ MainScreen::MainScreen(std::optional<QString> errorText, QWidget* parent)
     setObjectName(QStringLiteral("mainScreen"));
     _listenerToken = AppState::instance().addListener([this] { _setStateListener(); });
     rebuild();
+    // F5 refreshes as the refresh control does, wherever the focus is in the window; not while
+    // a popup holds the screen, nor over a start-up failure.
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refreshKey->setContext(Qt::WindowShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [this] {
+        if (_view == View::error || _isRefreshing) return;
+        if (dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(this)) != nullptr) return;
+        _delayedForceRefresh();
+    });
+    _notice = new Notice(this);
+    connect(_notice, &Notice::posted, this, [this] { _placeNotice(); });
+    notices::setNotice(_notice);
+    // What a control's callback throws is reported there too, not thrown out of Qt's handler.
+    ui::setCallbackErrorHandler(&notices::report);
 }
 
 MainScreen::~MainScreen() {
     AppState::instance().removeListener(_listenerToken);
+    notices::unsetNotice(_notice);
+    if (_imagesReleased) ImageGate::instance().open();
+}
+
+void MainScreen::_placeNotice() {
+    if (_notice == nullptr) return;
+    _notice->adjustSize();
+    // Centred in the device area, clear of "Set to default" below it.
+    const int left = _view == View::devices ? kMenuWidth : 0;
+    const int areaWidth = std::max(0, width() - left);
+    const int bottom = height() - kSetToDefaultLift -
+                       (_setToDefault != nullptr ? _setToDefault->height() + kGap : 0);
+    _notice->move(left + (areaWidth - _notice->width()) / 2,
+                  std::max(0, bottom - _notice->height()));
+    _notice->raise();
 }
 
 QWidget* MainScreen::refreshControl() const {
@@ -240,7 +115,12 @@ void MainScreen::_setStateListener() {
         this,
         [this] {
             _rebuildRequested = false;
-            rebuild();
+            // Not out of the event loop: a rebuild that fails is reported, the program runs on.
+            try {
+                rebuild();
+            } catch (...) {
+                notices::report(std::current_exception());
+            }
         },
         Qt::QueuedConnection);
 }
@@ -379,12 +259,18 @@ void MainScreen::_buildDevices() {
     normalLayout->setTitleStrip(_titleStrip);
     _windowButtons = new WindowButtons(_content);
     _deviceArea = new DeviceArea(_content);
+    // The fade's old look draws the background as the layout does, with no buffer in between.
+    _deviceArea->setUnderPainter([background = _background.get()](QPainter& painter) {
+        const QImage& cover = background->cover();
+        if (!cover.isNull()) painter.drawImage(QPointF(0, 0), cover);
+    });
     _refreshControl = new RefreshControl([this] { _delayedForceRefresh(); }, _content);
     // Invisible and pointer only: no focus, no hand.
     _backgroundTap = new Clickable([this] { _nextBackground(); }, _content);
     _backgroundTap->setFocusPolicy(Qt::NoFocus);
     _backgroundTap->unsetCursor();
     _backgroundTap->setObjectName(QStringLiteral("backgroundTap"));
+    _backgroundTap->setAccessibleName(QStringLiteral("Next background"));
     if (const std::optional<QString> version = VersionReader::versionText()) {
         _versionLabel = makeLabel(*version, ui::bodyFont(), ui::palette::kMuted, _content);
         _versionLabel->setObjectName(QStringLiteral("versionText"));
@@ -403,10 +289,13 @@ void MainScreen::_updateDevices() {
     // from the text read last, so it goes exactly when the text read now differs.
     const bool peripheralsChanged = _peripheralsText.update(state.peripherals().get());
     if (_peripheralsMenu == nullptr || peripheralsChanged) {
-        delete _peripheralsMenu;
+        PeripheralsMenu* old = _peripheralsMenu;
         _peripheralsMenu = new PeripheralsMenu(QString::fromStdString(_peripheralsText.text()),
                                                _background.get(), _content);
         _peripheralsMenu->show();
+        // The keyboard focus stays on the row it was on, before the old one goes.
+        if (old != nullptr) _peripheralsMenu->takeFocusFrom(*old);
+        delete old;
     } else {
         _peripheralsMenu->rebuild();
     }
@@ -415,10 +304,13 @@ void MainScreen::_updateDevices() {
     if (state.singleProfile() == false) {
         const bool profilesChanged = _profilesText.update(state.profiles().get());
         if (_profilesMenu == nullptr || profilesChanged) {
-            delete _profilesMenu;
+            ProfilesMenu* old = _profilesMenu;
             _profilesMenu = new ProfilesMenu(QString::fromStdString(_profilesText.text()),
                                              _background.get(), _content);
             _profilesMenu->show();
+            // The chip of the same profile (or "New Profile") keeps the keyboard focus.
+            if (old != nullptr) _profilesMenu->takeFocusFrom(*old);
+            delete old;
         } else {
             _profilesMenu->rebuild();
         }
@@ -448,6 +340,26 @@ void MainScreen::_updateDevices() {
             AppState::instance().updateCurrentProfileFor(peripheral, true).detach();
         });
     }
+    _orderTabStops();
+}
+
+void MainScreen::_orderTabStops() {
+    // As the screen reads: the refresh control, the device page, the peripherals, the profiles,
+    // "Set to default". Rebuilt parts would otherwise come last, wherever they are shown.
+    std::vector<QWidget*> order{_refreshControl};
+    const auto append = [&order](const std::vector<QWidget*>& widgets) {
+        order.insert(order.end(), widgets.begin(), widgets.end());
+    };
+    if (_deviceArea != nullptr) append(tabStops(_deviceArea->page()));
+    if (_peripheralsMenu != nullptr) {
+        for (MenuButton* row : _peripheralsMenu->rows()) order.push_back(row);
+    }
+    if (_profilesMenu != nullptr) {
+        for (ProfileChip* chip : _profilesMenu->chips()) order.push_back(chip);
+        if (QWidget* newProfile = _profilesMenu->newProfileButton()) order.push_back(newProfile);
+    }
+    if (_setToDefault != nullptr) append(tabStops(_setToDefault));
+    chainTabOrder(order);
 }
 
 void MainScreen::_layout() {
@@ -489,6 +401,7 @@ void MainScreen::_layout() {
         _versionLabel->move(kVersionInset, h - kVersionInset - _versionLabel->height());
     }
     _stackLayers();
+    _placeNotice();
 }
 
 void MainScreen::_stackLayers() {
@@ -543,6 +456,47 @@ void MainScreen::_delayedForceRefresh() {
 void MainScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(ui::palette::kBackground));
+    _openImagesAfterThisFrame();
+}
+
+void MainScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // In the tray or minimised the program keeps nothing it can decode again: the background
+    // and its blur go now, the device pictures with their own hiding. Shown again, the first
+    // frame comes as at start-up, without images, and they follow in the next.
+    if (_view != View::devices || _imagesReleased) return;
+    if (ImageGate::instance().isOpen()) {
+        _imagesReleased = true;
+        ImageGate::instance().close();
+    }
+    if (_background) _background->release();
+    // What was freed (here and by the pictures before) goes back to the system.
+    platform::returnFreeMemory();
+}
+
+void MainScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame that brings the window back (paintEvent then lets the images follow).
+    if (_imagesReleased) update();
+}
+
+void MainScreen::_openImagesAfterThisFrame() {
+    if (!_imagesReleased || _reopenQueued) return;
+    _reopenQueued = true;
+    // Runs once this paint is flushed: the first frame after showing holds no decoding.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _reopenQueued = false;
+            if (!_imagesReleased || !isVisible()) return;
+            _imagesReleased = false;
+            ImageGate::instance().open();
+            if (_content) {
+                _content->update();
+                for (auto* panel : _content->findChildren<BlurContainer*>()) panel->update();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MainScreen::resizeEvent(QResizeEvent* event) {

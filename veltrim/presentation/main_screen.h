@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
-#include <array>
-#include <map>
+#include <memory>
 #include <optional>
-#include <tuple>
 
 #include "application/app_state.h"
-#include "presentation/peripherals_menu.h"
-#include "presentation/shared/blur_container.h"
+#include "presentation/background_images.h"
+#include "presentation/list_text_form.h"
 
 class QLabel;
 class QScrollArea;
@@ -19,6 +16,7 @@ namespace veltrim {
 
 class Button;
 class DeviceArea;
+class Notice;
 class PeripheralsMenu;
 class ProfilesMenu;
 class RefreshControl;
@@ -26,38 +24,6 @@ class SaveButton;
 class Spinner;
 class TitleStrip;
 class WindowButtons;
-
-// The background of the normal layout: image number `index` scaled to cover the surface
-// (cropped, aspect kept). It also hands the frosted panels the blurred parts they lie over; the
-// scaled image and each blurred part are kept per size and image, so a rebuild blurs nothing.
-class BackgroundImages : public Backdrop {
-public:
-    explicit BackgroundImages(QWidget* surface) : _surface(surface) {}
-
-    static constexpr int kCount = 4;
-    // "assets/images/background.png", "assets/images/bg 1.png", ... by index.
-    static QString relativePath(int index);
-    // Where the program looks for them: <executable dir>/data/resources/<relative path>.
-    static QString filePath(int index);
-
-    void setIndex(int index);
-    int index() const { return _index; }
-    // The image scaled to cover the surface's size; null when the file cannot be read.
-    const QImage& cover();
-
-    QWidget* surface() const override { return _surface; }
-    QImage blurred(const QRect& area, double sigma) override;
-
-private:
-    QWidget* _surface;
-    int _index = 0;
-    std::array<std::optional<QImage>, kCount> _originals;
-    QImage _scaled;  // the image scaled to cover; _cover shows its middle
-    QImage _cover;
-    int _coverIndex = -1;
-    QSize _coverSize;
-    std::map<std::tuple<int, int, int, int, double>, QImage> _blurred;
-};
 
 // The only screen. Shows the start-up failure, the empty state when no peripheral is connected, or
 // the normal layout, rebuilt from AppState whenever it notifies. A rebuild changes the widgets in
@@ -93,13 +59,21 @@ public:
     TitleStrip* titleStrip() const { return _titleStrip; }
     WindowButtons* windowButtons() const { return _windowButtons; }
     BackgroundImages* backgroundImages() const { return _background.get(); }
+    // Where failures are shown to the user; kept across the views.
+    Notice* notice() const { return _notice; }
 
     static constexpr int kRefreshWaitMs = 240;
     static constexpr int kMenuWidth = 256;
 
+    // Hidden or minimised, the screen holds no decoded image: the background, its blurred parts
+    // and the device pictures are given back, and come back after the first frame once shown.
+    bool imagesReleased() const { return _imagesReleased; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The AppState listener: only asks for a rebuild.
@@ -112,11 +86,17 @@ private:
     void _layout();
     void _stackLayers();
     void _nextBackground();
+    void _placeNotice();
+    void _orderTabStops();
+    void _openImagesAfterThisFrame();
 
     std::optional<QString> _errorText;
     bool _isRefreshing = false;
     int _backgroundIndex = 0;
     bool _rebuildRequested = false;
+    // The image gate was closed by this screen's hiding and waits for its next frame.
+    bool _imagesReleased = false;
+    bool _reopenQueued = false;
     AppState::ListenerToken _listenerToken;
 
     View _view = View::error;
@@ -141,6 +121,7 @@ private:
     std::shared_ptr<orrisk::Peripheral> _setToDefaultFor;
     QWidget* _backgroundTap = nullptr;
     QLabel* _versionLabel = nullptr;
+    Notice* _notice = nullptr;
 };
 
 }  // namespace veltrim

@@ -1,12 +1,12 @@
 #include "presentation/peripherals_menu.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <string>
-#include <type_traits>
-#include <unordered_map>
+#include <algorithm>
 
 #include "application/app_state.h"
+#include "focus_ring.h"
 #include "fonts.h"
 #include "palette.h"
 #include "presentation/shared/menu_button.h"
@@ -32,80 +32,6 @@ Icon iconFor(orrisk::PeripheralType type) {
 
 }  // namespace
 
-template <typename List>
-QString listTextForm(const List* list) {
-    std::string text = "[";
-    if (list != nullptr) {
-        bool first = true;
-        for (const auto& element : *list) {
-            if (!first) text += ',';
-            first = false;
-            text += element->toString();
-        }
-    }
-    text += ']';
-    return QString::fromStdString(text);
-}
-
-template QString listTextForm(const AppState::PeripheralList*);
-template QString listTextForm(const AppState::ProfileList*);
-
-template <typename Element>
-typename ListTextForm<Element>::Entries ListTextForm<Element>::entriesOf(const Element& element) {
-    if constexpr (std::is_same_v<Element, orrisk::Profile>) {
-        return element.peripherals().entries();
-    } else {
-        return {};
-    }
-}
-
-template <typename Element>
-bool ListTextForm<Element>::unchanged(const List* list) const {
-    const std::size_t count = list != nullptr ? list->size() : 0;
-    if (!_read || count != _elements.size()) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Known& known = _elements[i];
-        if ((*list)[i] != known.element) return false;
-        if constexpr (std::is_same_v<Element, orrisk::Profile>) {
-            if (known.element->peripherals().entries() != known.entries) return false;
-        }
-    }
-    return true;
-}
-
-template <typename Element>
-bool ListTextForm<Element>::update(const List* list) {
-    if (unchanged(list)) return false;
-    std::unordered_map<const Element*, const Known*> known;
-    for (const Known& element : _elements) known.emplace(element.element.get(), &element);
-
-    std::vector<Known> elements;
-    std::string text = "[";
-    if (list != nullptr) {
-        elements.reserve(list->size());
-        for (const auto& element : *list) {
-            Entries entries = entriesOf(*element);
-            const auto found = known.find(element.get());
-            std::string elementText = found != known.end() && found->second->entries == entries
-                                          ? found->second->text
-                                          : element->toString();
-            if (text.size() > 1) text += ',';
-            text += elementText;
-            elements.push_back({element, std::move(entries), std::move(elementText)});
-        }
-    }
-    text += ']';
-
-    const bool changed = !_read || text != _text;
-    _read = true;
-    _elements = std::move(elements);
-    _text = std::move(text);
-    return changed;
-}
-
-template class ListTextForm<orrisk::Peripheral>;
-template class ListTextForm<orrisk::Profile>;
-
 QString PeripheralsMenu::rowKey(int index, bool isSelected) {
     return QStringLiteral("button-%1-%2")
         .arg(index)
@@ -117,6 +43,7 @@ PeripheralsMenu::PeripheralsMenu(QString identityKey, Backdrop* backdrop, QWidge
       _identityKey(std::move(identityKey)),
       _column(new QWidget) {
     setObjectName(QStringLiteral("peripheralsMenu"));
+    setAccessibleName(QStringLiteral("Peripherals"));
     setBackdrop(backdrop);
     _layout = new QVBoxLayout(_column);
     _layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -164,11 +91,22 @@ void PeripheralsMenu::rebuild() {
         auto* row = new MenuButton(MenuButtonState::normal, icon, text, std::move(onTap),
                                    isSelected, _column);
         row->setObjectName(key);
+        row->installEventFilter(this);
         if (i < static_cast<int>(_rows.size())) {
             // A new identity: a new row, whose hover state starts from not hovered.
-            delete _layout->replaceWidget(_rows[i], row);
-            _rows[i]->deleteLater();
-            _rows[i]->hide();
+            MenuButton* old = _rows[i];
+            delete _layout->replaceWidget(old, row);
+            // In the old row's place among the children too: screen readers list them so.
+            row->stackUnder(old);
+            row->show();
+            // The focus moves to the new row before the old one hides, which would hand it on
+            // to whatever comes next in the window.
+            if (old->hasFocus()) {
+                row->setFocus(old->showsFocusRing() ? ui::FocusRing::kKeyboardHandBack
+                                                    : Qt::OtherFocusReason);
+            }
+            old->deleteLater();
+            old->hide();
             _rows[i] = row;
             _rowKeys[i] = key;
         } else {
@@ -179,6 +117,29 @@ void PeripheralsMenu::rebuild() {
         }
         row->show();
     }
+}
+
+void PeripheralsMenu::takeFocusFrom(const PeripheralsMenu& old) {
+    const auto& oldRows = old.rows();
+    for (std::size_t i = 0; i < oldRows.size() && i < _rows.size(); ++i) {
+        if (!oldRows[i]->hasFocus()) continue;
+        _rows[i]->setFocus(oldRows[i]->showsFocusRing() ? ui::FocusRing::kKeyboardHandBack
+                                                        : Qt::OtherFocusReason);
+        return;
+    }
+}
+
+bool PeripheralsMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return BlurContainer::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    const auto found = std::find(_rows.begin(), _rows.end(), watched);
+    if (found == _rows.end()) return false;
+    const auto index = found - _rows.begin() + (key == Qt::Key_Down ? 1 : -1);
+    if (index >= 0 && index < static_cast<std::ptrdiff_t>(_rows.size())) {
+        _rows[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+    }
+    return true;
 }
 
 }  // namespace veltrim

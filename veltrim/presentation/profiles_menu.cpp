@@ -1,9 +1,11 @@
 #include "presentation/profiles_menu.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <algorithm>
 
 #include "application/app_state.h"
+#include "focus_ring.h"
 #include "fonts.h"
 #include "palette.h"
 #include "presentation/profiles/profile_chip.h"
@@ -57,6 +59,7 @@ public:
                 _chips[i]->setProperties(shown[i], isSelected);
             } else {
                 auto* chip = new ProfileChip(shown[i], isSelected, this);
+                chip->installEventFilter(this);
                 chip->show();
                 _chips.push_back(chip);
             }
@@ -81,10 +84,12 @@ public:
         } else if (!capped && !_newProfile) {
             delete _capNote;
             _capNote = nullptr;
+            // The button opens the popup, so the focus returns to it when the popup closes.
             _newProfile = new Button(
                 QStringLiteral("New Profile"),
-                [this] { ui::VTPopup::show(this, new ProfileEditor(nullptr)); }, true, this);
+                [this] { ui::VTPopup::show(_newProfile, new ProfileEditor(nullptr)); }, true, this);
             _newProfile->setObjectName(QStringLiteral("newProfileButton"));
+            _newProfile->installEventFilter(this);
             _newProfile->show();
         }
         relayout();
@@ -96,7 +101,31 @@ public:
         relayout();
     }
 
+    // The chips and "New Profile" in the order the arrows walk them.
+    std::vector<Clickable*> focusOrder() const {
+        std::vector<Clickable*> order(_chips.begin(), _chips.end());
+        if (_newProfile) order.push_back(_newProfile);
+        return order;
+    }
+
     QSize sizeHint() const override { return _size; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+        const std::vector<Clickable*> order = focusOrder();
+        const auto found = std::find(order.begin(), order.end(), watched);
+        if (found == order.end()) return false;
+        const auto index = found - order.begin() + (key == Qt::Key_Right ? 1 : -1);
+        if (index >= 0 && index < static_cast<std::ptrdiff_t>(order.size())) {
+            order[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+
+public:
     QSize minimumSizeHint() const override { return _size; }
 
     std::vector<ProfileChip*> _chips;
@@ -175,6 +204,7 @@ ProfilesMenu::ProfilesMenu(QString identityKey, Backdrop* backdrop, QWidget* par
       _identityKey(std::move(identityKey)),
       _content(new ProfilesMenuContent(nullptr)) {
     setObjectName(QStringLiteral("profilesMenu"));
+    setAccessibleName(QStringLiteral("Profiles"));
     setBackdrop(backdrop);
     setChild(_content);
     rebuild();
@@ -183,6 +213,30 @@ ProfilesMenu::ProfilesMenu(QString identityKey, Backdrop* backdrop, QWidget* par
 void ProfilesMenu::rebuild() {
     _content->rebuild();
     adjustSize();
+}
+
+void ProfilesMenu::takeFocusFrom(const ProfilesMenu& old) {
+    const auto focusOn = [](Clickable* target, const Clickable* had) {
+        target->setFocus(had->showsFocusRing() ? ui::FocusRing::kKeyboardHandBack
+                                               : Qt::OtherFocusReason);
+    };
+    if (old.newProfileButton() != nullptr && old.newProfileButton()->hasFocus()) {
+        if (newProfileButton() != nullptr) focusOn(newProfileButton(), old.newProfileButton());
+        return;
+    }
+    for (const ProfileChip* had : old.chips()) {
+        if (!had->hasFocus()) continue;
+        for (ProfileChip* chip : chips()) {
+            if (chip->profile()->id() == had->profile()->id()) {
+                focusOn(chip, had);
+                return;
+            }
+        }
+        // Its profile is gone (deleted from its editor): the focus stays in the menu.
+        const std::vector<Clickable*> order = _content->focusOrder();
+        if (!order.empty()) focusOn(order.front(), had);
+        return;
+    }
 }
 
 void ProfilesMenu::setMaximumPanelWidth(int width) {

@@ -16,7 +16,8 @@ class ProfilesMenuContent;
 // The panel hanging from the top edge with the profiles as chips: the first 7 unlocked profiles
 // in priority order, then "New Profile", or, with 8 or more profiles, a note that the maximum is
 // reached. The owner builds it afresh when the text form of the profile list changes (its
-// identity key); rebuild() hands the chips their new properties in place.
+// identity key); rebuild() hands the chips their new properties in place. Left and Right move the
+// keyboard focus between the chips and "New Profile".
 class ProfilesMenu : public BlurContainer {
     Q_OBJECT
 
@@ -27,6 +28,10 @@ public:
     void rebuild();
     // The widest the panel may get; chips that do not fit go to a further row.
     void setMaximumPanelWidth(int width);
+    // Gives the chip of the profile whose chip in `old` has the keyboard focus (or "New
+    // Profile") the focus, with a ring if that one had it: for a menu built afresh in place of
+    // `old`.
+    void takeFocusFrom(const ProfilesMenu& old);
 
     const std::vector<ProfileChip*>& chips() const;
     // "New Profile", or null when the cap note is shown instead.

@@ -99,10 +99,16 @@ TEST(ButtonTest, DisabledButtonIgnoresHoverAndClicks) {
     Button hovered(QStringLiteral("Save"), [&] { ++taps; });
     hover(hovered, true);
     hovered.setEnabled(false);
+    // It never looks hovered while disabled ("Save" emptied from the keyboard under the pointer).
+    EXPECT_EQ(hovered.fillColor().rgba(), 0x80ED2738u);
+    EXPECT_NEAR(QColor::fromRgba(centreFill(hovered)).alpha(), 0x80, 2);
     hover(hovered, false);
     EXPECT_TRUE(hovered.isHovered());
     click(hovered);
     EXPECT_EQ(taps, 0);
+    // Enabled again with the pointer elsewhere: not hovered.
+    hovered.setEnabled(true);
+    EXPECT_EQ(hovered.fillColor().rgba(), 0xCCED2738u);
 }
 
 TEST(ButtonTest, PaintsItsFill) {

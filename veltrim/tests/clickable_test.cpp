@@ -194,7 +194,8 @@ TEST(ClickableTest, TheFocusRingShowsForKeyboardFocus) {
     }
 }
 
-// Tab reaches what can be pressed; the hand shows over what can be pressed now.
+// Tab reaches what can be pressed, and a selected menu row, so the focus can stay on it; the hand
+// shows over what can be pressed now.
 TEST(ClickableTest, FocusAndCursorFollowWhatCanBePressed) {
     QWidget parent;
     int taps = 0;
@@ -220,7 +221,7 @@ TEST(ClickableTest, FocusAndCursorFollowWhatCanBePressed) {
     EXPECT_EQ(handOrArrow(picker.downArrow()), Qt::PointingHandCursor);
 
     MenuButton row(MenuButtonState::normal, Icon::mouse, QStringLiteral("Mouse"), {}, true);
-    EXPECT_EQ(row.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(row.focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(handOrArrow(&row), Qt::ArrowCursor);
     row.setProperties(Icon::mouse, QStringLiteral("Mouse"), {}, false);
     EXPECT_EQ(row.focusPolicy(), Qt::TabFocus);
@@ -230,10 +231,11 @@ TEST(ClickableTest, FocusAndCursorFollowWhatCanBePressed) {
     EXPECT_EQ(tick->focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(handOrArrow(tick), Qt::PointingHandCursor);
 
-    // The window buttons are the title bar's: pointer only.
+    // The window buttons are the title bar's: pointer only, with the arrow as over the system's
+    // caption buttons.
     WindowButton close(WindowButton::Kind::close, _buttonColorData());
     EXPECT_EQ(close.focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(handOrArrow(&close), Qt::PointingHandCursor);
+    EXPECT_EQ(handOrArrow(&close), Qt::ArrowCursor);
 }
 
 // A press held while the button is disabled is dropped: enabled again, the release taps nothing.

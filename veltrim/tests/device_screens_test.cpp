@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,7 +37,10 @@
 #include "presentation/mouse/rgb_configuration.h"
 #include "qt_scheduler.h"
 #include "screen_fixture.h"
+#include "utils/async/manual_scheduler.h"
 #include "utils/async/scheduler.h"
+#include "utils/errors.h"
+#include "utils/limits.h"
 #include "vt_checkbox.h"
 #include "vt_color_picker_overlay.h"
 #include "vt_continuous_color_picker.h"
@@ -60,7 +65,14 @@ const char* const kDeviceSet = R"({
                          "pr": 1000, "dpi": "ff0000:800,00ff00:1200,0000ff:3200"}}],
   "keyboard": [{"vid_pid": "2000:0002", "name": "Test Keys",
                 "initial": {"rgb": {"mode": "static", "colors": ["ff0000"], "speed": null,
-                                    "brightness": 3}}}],
+                                    "brightness": 3}}},
+               {"vid_pid": "2000:0003", "name": "Other Keys",
+                "rgb": {"predefined_colors": ["000000", "800000", "808080", "008000", "000080",
+                                              "800080", "008080", "c0c0c0", "404040"],
+                        "modes": {"static": {"color_spots": 1, "speed": [],
+                                             "brightness": [1, 2, 3]}}},
+                "initial": {"rgb": {"mode": "static", "colors": ["000000"], "speed": null,
+                                    "brightness": 2}}}],
   "headset": [{"vid_pid": "3000:0002", "name": "Hollow Reed Test",
                "initial": {"speaker": {"mute": 0, "volume": 40, "left_channel_volume": 100,
                                        "right_channel_volume": 100},
@@ -88,6 +100,35 @@ std::vector<json> requestLog() {
     }
     return lines;
 }
+
+std::shared_ptr<orrisk::Peripheral> connectedById(const std::string& id) {
+    for (const auto& peripheral : *AppState::instance().peripherals()) {
+        if (peripheral->id() == id) return peripheral;
+    }
+    return nullptr;
+}
+
+// Device writes wait on a virtual clock while it lives, so a test decides what happens within
+// the 100 ms before a write; the writes still pending run when it goes.
+class ManualClock {
+public:
+    ManualClock() : _previous(orrisk::defaultScheduler()) {
+        orrisk::setDefaultScheduler(_scheduler);
+    }
+    ~ManualClock() {
+        advance(10'000);
+        orrisk::setDefaultScheduler(_previous);
+    }
+    void advance(int ms) {
+        _scheduler->advance(std::chrono::milliseconds(ms));
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::shared_ptr<orrisk::Scheduler> _previous;
+    std::shared_ptr<orrisk::ManualScheduler> _scheduler =
+        std::make_shared<orrisk::ManualScheduler>();
+};
 
 // Runs the event loop until the delayed device writes (and what they start) have run.
 void drain() {
@@ -274,6 +315,34 @@ TEST(DpiSliderTest, ValuesAndLabels) {
     }
     // A device reporting max below min gets no values rather than a runaway list.
     EXPECT_TRUE(mouse::dpiSliderValues(500, 400).empty());
+}
+
+// The lists are counted, never stepped past their end: at the top of the 32-bit range they end
+// at the last value, and a range the library cannot take is refused like any other bad option
+// (stepping to it used to overflow and loop for ever).
+TEST(SliderValuesTest, EdgesOfTheRanges) {
+    using orrisk::limits::kMaxInt32;
+    using orrisk::limits::kMinInt32;
+    const auto dpiTop = mouse::dpiSliderValues(kMaxInt32 - 250, kMaxInt32);
+    EXPECT_EQ(dpiTop, (std::vector<std::int64_t>{kMaxInt32 - 250, kMaxInt32 - 150,
+                                                 kMaxInt32 - 50}));
+    EXPECT_EQ(headset::headsetSliderValues(kMaxInt32 - 2, kMaxInt32),
+              (std::vector<std::int64_t>{kMaxInt32 - 2, kMaxInt32 - 1, kMaxInt32}));
+    EXPECT_EQ(headset::headsetSliderLabels(kMinInt32, kMinInt32 + 30, 25),
+              (std::vector<std::int64_t>{kMinInt32, kMinInt32 + 25}));
+    constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
+    const std::pair<std::int64_t, std::int64_t> refused[] = {
+        {kMax64 - 250, kMax64}, {kMin64, kMin64 + 200}, {kMaxInt32, kMaxInt32 + 1}};
+    for (const auto& [min, max] : refused) {
+        EXPECT_THROW(mouse::dpiSliderValues(min, max), orrisk::RangeError) << min << ".." << max;
+        EXPECT_THROW(headset::headsetSliderValues(min, max), orrisk::RangeError) << min;
+        EXPECT_THROW(headset::headsetSliderLabels(min, max, 25), orrisk::RangeError) << min;
+    }
+    // A slider's value as an integer stays defined at and beyond 2^63.
+    EXPECT_EQ(device_page::toInteger(9.3e18), kMax64);
+    EXPECT_EQ(device_page::toInteger(-9.3e18), kMin64);
+    EXPECT_EQ(device_page::toInteger(1599.6), 1600);
 }
 
 TEST(HeadsetSliderTest, ValuesAndLabels) {
@@ -500,12 +569,12 @@ TEST_F(DeviceScreensTest, KeyBurstSendsItsLastValueOnly) {
     slider->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), slider);
     QTest::keyClick(slider, Qt::Key_Home);
-    QTest::qWait(ui::KeyBurst::kSettleMs * 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slider->isStepping(); }, 5000));
     drain();
     const std::size_t mark = requestLog().size();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(testing::pressKey(Qt::Key_Right));
     EXPECT_EQ(slider->currentValue(), 4);
-    QTest::qWait(ui::KeyBurst::kSettleMs * 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slider->isStepping(); }, 5000));
     drain();
     const Sent sent = sentSince(mark);
     ASSERT_EQ(sent.sets.size(), 1u) << sent.text;
@@ -667,6 +736,174 @@ TEST_F(DeviceScreensTest, MissingOptionsShowSomethingSound) {
         EXPECT_FALSE(panel->speedSlider()->isVisible());
     }
     keyboard->setConfiguration(stored);
+}
+
+// ---- Timing: what happens between a change and its write, and kept pages ------------------
+
+// The keyboard page kept for a second keyboard whose palette has as many colours as the first's
+// shows and sends the second's colours.
+TEST_F(DeviceScreensTest, AKeptKeyboardPageTakesTheNextKeyboardsPalette) {
+    auto first = connectedById("2000:0002");
+    auto second = std::dynamic_pointer_cast<orrisk::Keyboard>(connectedById("2000:0003"));
+    ASSERT_TRUE(first && second);
+    PageHarness harness(first);
+    auto* page = dynamic_cast<KeyboardScreen*>(harness.page);
+    page->setPeripheral(second);  // as the device area hands its kept page another keyboard
+    std::vector<QRgb> palette;
+    for (std::int64_t color : second->configurationOptions()->rgb()->colors()) {
+        palette.push_back(device_page::toRgb(color));
+    }
+    ASSERT_EQ(page->rgbConfiguration()->colorPickers().size(), 1u);
+    ui::VTDiscreteColorPicker* picker = page->rgbConfiguration()->colorPickers().at(0);
+    EXPECT_EQ(picker->colors(), palette);
+
+    const std::size_t mark = requestLog().size();
+    ui::ColorBox* third = picker->boxes().at(2);
+    tapWindowAt(&harness.window, third->mapTo(&harness.window, third->rect().center()));
+    drain();
+    const Sent sent = sentSince(mark);
+    ASSERT_EQ(sent.sets.size(), 1u) << sent.text;
+    EXPECT_EQ(sent.sets[0]["args"][0], "2000:0003") << sent.text;
+    EXPECT_EQ(sent.sets[0]["args"][3], "808080") << sent.text;
+}
+
+// A change is recorded in the profile selected when it was made, even when a chip selects
+// another one within the 100 ms before the write.
+TEST_F(DeviceScreensTest, AChangeIsRecordedInTheProfileSelectedWhenItWasMade) {
+    auto& state = AppState::instance();
+    const auto gaming = state.selectedProfile();
+    ASSERT_EQ(gaming->id(), 1);
+    auto party = orrisk::Profile::fromPeripherals(2, "Party", {}, 2);
+    orrisk::peripheralsManager->saveProfile(party).detach();
+    auto reload = state.reload(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reload.isReady(); }, 5000));
+    std::shared_ptr<orrisk::Profile> listedParty;
+    for (const auto& profile : *state.profiles()) {
+        if (profile->id() == 2) listedParty = profile;
+    }
+    ASSERT_TRUE(listedParty);
+
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(connected(orrisk::PeripheralType::mouse));
+    PageHarness harness(mouse);
+    auto* page = dynamic_cast<MouseScreen*>(harness.page);
+    ui::VTSlider* slider = page->prConfiguration()->slider();
+    const bool atTop = slider->currentValue() == slider->maximum();
+    const std::size_t mark = requestLog().size();
+    {
+        ManualClock clock;
+        tapWindowAt(&harness.window, trackPoint(&harness.window, slider, atTop ? 0.0 : 1.0));
+        const std::int64_t rate = std::llround(slider->currentValue());
+        state.setSelectedProfile(listedParty);  // a chip clicked before the write
+        clock.advance(100);
+        const Sent sent = sentSince(mark);
+        ASSERT_EQ(sent.saves.size(), 1u) << sent.text;
+        EXPECT_EQ(sent.saves[0]["id"], 1) << sent.text;
+        EXPECT_EQ(savedConfiguration(sent.saves[0], mouse->id())["pr"], rate) << sent.text;
+    }
+    state.setSelectedProfile(gaming);
+}
+
+// "Set to default" (or any profile) sets the mouse's stages at once and rebuilds the page only
+// after the write: a DPI edit in between builds on the stages set, not on those shown before.
+TEST_F(DeviceScreensTest, ADpiEditBeforeTheRebuildKeepsTheStagesSetMeanwhile) {
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(connected(orrisk::PeripheralType::mouse));
+    PageHarness harness(mouse);
+    auto* page = dynamic_cast<MouseScreen*>(harness.page);
+    const auto options = mouse->configurationOptions()->dpi();
+    const std::size_t mark = requestLog().size();
+    ManualClock clock;
+    orrisk::peripheralsManager
+        ->update(mouse,
+                 mouse->configuration()->copyWith(
+                     {.dpi = orrisk::MouseDPI::fromString("ff00ff:400,00ffff:900,ffffff:1800")}),
+                 orrisk::PeripheralsManager::Source::profile)
+        .detach();
+    ui::VTLogSlider* third = page->dpiConfiguration()->slider(2);
+    tapWindowAt(&harness.window,
+                trackPoint(&harness.window, third,
+                           fractionSelecting(true, true, double(options->min()),
+                                             double(options->max()), 2400)));
+    const std::string value = std::to_string(std::llround(third->currentValue()));
+    clock.advance(100);
+    const Sent sent = sentSince(mark);
+    ASSERT_FALSE(sent.sets.empty()) << sent.text;
+    EXPECT_EQ(sent.sets.back()["export"], "MouseDPI") << sent.text;
+    EXPECT_EQ(sent.sets.back()["args"][2], "ff00ff:400,00ffff:900,ffffff:" + value) << sent.text;
+}
+
+// The keyboard in "static" with a red colour, written and shown.
+void setStaticRed(const std::shared_ptr<orrisk::Keyboard>& keyboard) {
+    orrisk::peripheralsManager
+        ->update(keyboard,
+                 std::make_shared<const orrisk::KeyboardConfiguration>(
+                     std::make_shared<const orrisk::KeyboardRGB>(
+                         "static",
+                         std::make_shared<const std::vector<std::int64_t>>(
+                             std::vector<std::int64_t>{0xFFFF0000}),
+                         std::nullopt, 3)),
+                 orrisk::PeripheralsManager::Source::profile)
+        .detach();
+}
+
+QPoint boxCentre(QWidget* window, ui::VTDiscreteColorPicker* picker, QRgb color) {
+    for (ui::ColorBox* box : picker->boxes()) {
+        if (box->color() == color) return box->mapTo(window, box->rect().center());
+    }
+    ADD_FAILURE() << "no dot of this colour";
+    return {};
+}
+
+// A choice undone before any rebuild showed it (the user picks green, then a profile puts red
+// back): the rebuild shows red, in the dots and in the mode dropdown alike.
+TEST_F(DeviceScreensTest, ControlsShowTheConfigurationTheyAreGivenAfterAnUndoneChoice) {
+    auto keyboard =
+        std::dynamic_pointer_cast<orrisk::Keyboard>(connected(orrisk::PeripheralType::keyboard));
+    PageHarness harness(keyboard);
+    auto* page = dynamic_cast<KeyboardScreen*>(harness.page);
+    auto* panel = page->rgbConfiguration();
+    ManualClock clock;
+    setStaticRed(keyboard);
+    clock.advance(100);
+    page->setPeripheral(keyboard);
+
+    ui::VTDiscreteColorPicker* picker = panel->colorPickers().at(0);
+    tapWindowAt(&harness.window, boxCentre(&harness.window, picker, 0xFF00FF00));
+    ASSERT_EQ(picker->selectedColor(), 0xFF00FF00u);
+    setStaticRed(keyboard);
+    page->setPeripheral(keyboard);
+    EXPECT_EQ(picker->selectedColor(), 0xFFFF0000u);
+
+    ui::VTDropdown* dropdown = panel->modeDropdown();
+    dropdown->choose(static_cast<int>(dropdown->options().indexOf(QStringLiteral("breathing"))));
+    ASSERT_EQ(dropdown->selectedOption(), QStringLiteral("breathing"));
+    setStaticRed(keyboard);
+    page->setPeripheral(keyboard);
+    EXPECT_EQ(panel->modeDropdown()->selectedOption(), QStringLiteral("static"));
+}
+
+// A colour tapped on a picker of the mode shown before a mode change that no rebuild has shown
+// yet belongs to another mode's spot: it is ignored, and only the mode change reaches the device.
+TEST_F(DeviceScreensTest, ATapOnAPickerOfThePreviousModeIsIgnored) {
+    auto keyboard =
+        std::dynamic_pointer_cast<orrisk::Keyboard>(connected(orrisk::PeripheralType::keyboard));
+    PageHarness harness(keyboard);
+    auto* page = dynamic_cast<KeyboardScreen*>(harness.page);
+    auto* panel = page->rgbConfiguration();
+    ManualClock clock;
+    setStaticRed(keyboard);
+    clock.advance(100);
+    page->setPeripheral(keyboard);
+    ui::VTDiscreteColorPicker* stale = panel->colorPickers().at(0);
+
+    const std::size_t mark = requestLog().size();
+    ui::VTDropdown* dropdown = panel->modeDropdown();
+    dropdown->choose(static_cast<int>(dropdown->options().indexOf(QStringLiteral("breathing"))));
+    tapWindowAt(&harness.window, boxCentre(&harness.window, stale, 0xFF00FF00));
+    clock.advance(100);
+    const Sent sent = sentSince(mark);
+    ASSERT_EQ(sent.sets.size(), 1u) << sent.text;
+    EXPECT_EQ(sent.sets[0]["args"][2], "breathing") << sent.text;
+    EXPECT_EQ(sent.sets[0]["args"][3], "ff0000") << sent.text;
 }
 
 }  // namespace

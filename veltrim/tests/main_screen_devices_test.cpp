@@ -10,11 +10,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QtMath>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "domain/peripherals/rgb/mouse_rgb_options.h"
 #include "image_gate.h"
 #include "presentation/device_page.h"
 #include "presentation/device_area.h"
@@ -27,8 +31,15 @@
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/menu_button.h"
+#include "presentation/shared/notice.h"
+#include "presentation/mouse/mouse_screen.h"
+#include "presentation/mouse/pr_configuration.h"
+#include "utils/errors.h"
+#include "vt_slider.h"
 #include "presentation/shared/save_button.h"
+#include "presentation/shared/title_strip.h"
 #include "presentation/shared/window_buttons.h"
+#include "qt_scheduler.h"
 #include "screen_fixture.h"
 #include "version_reader.h"
 #include "vt_popup.h"
@@ -71,9 +82,15 @@ const Json* storedProfile(std::int64_t id) {
     return nullptr;
 }
 
-// The wait that a reload or a rebuild needs on the event loop.
+// Runs the event loop until the core's scheduled work (a reload, the delayed device writes and
+// what they start) has run, then the rebuilds it posted.
 void settle() {
-    QTest::qWait(20);
+    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
+    ASSERT_TRUE(scheduler);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 5000))
+        << "the scheduled work did not end";
+    QCoreApplication::processEvents();
 }
 
 // Reloads the profiles and waits for the reload's notification and the rebuild it asks for,
@@ -397,11 +414,14 @@ TEST_F(DevicesScreenTest, SetToDefaultOnlyForAnUnlockedProfileAndASelectedPeriph
 
     // The headset takes the default profile's configuration in the selected profile, saved.
     QTest::mouseClick(button->button(), Qt::LeftButton);
-    settle();
-    QTest::qWait(150);
-    const Json* saved = storedProfile(5);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_NE(saved->dump().find(state().peripherals()->at(2)->id()), std::string::npos);
+    // Written after the manager's delay, then recorded.
+    const std::string headsetId = state().peripherals()->at(2)->id();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Json* saved = storedProfile(5);
+            return saved != nullptr && saved->dump().find(headsetId) != std::string::npos;
+        },
+        5000));
 }
 
 TEST_F(DevicesScreenTest, FiveCornerTapsCycleTheBackgrounds) {
@@ -533,8 +553,9 @@ TEST_F(DevicesScreenTest, AChipShowsItsBadgeOnHoverAndAClickAppliesAndSelectsIt)
     EXPECT_EQ(selected->outlineColor().rgba(), 0xFFED2738u);
     EXPECT_EQ(profilesMenu()->chips().at(0)->outlineColor().rgba(), 0xFF70757Bu);
     // Applied: the mouse's rate is written after the manager's delay.
-    QTest::qWait(200);
-    EXPECT_EQ(client()->mousePR(mouse->id(), "get", std::nullopt).message(), "500");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return client()->mousePR(mouse->id(), "get", std::nullopt).message() == "500"; },
+        5000));
 }
 
 TEST_F(DevicesScreenTest, TheBadgeOpensTheEditorAndOnlyThat) {
@@ -667,7 +688,14 @@ TEST_P(EditorOpeningTest, ANewProfileGetsTheNextIdAndPriority) {
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     QTest::keyClick(editor->nameField()->lineEdit(), Qt::Key_Backspace);
     EXPECT_FALSE(editor->saveButton()->isEnabled());
-    EXPECT_EQ(editor->profileToSave()->id(), GetParam().newId);
+
+    QTest::keyClicks(editor->nameField()->lineEdit(), "New");
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+    const Json* saved = storedProfile(GetParam().newId);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->at("name"), "New");
+    EXPECT_EQ(saved->at("priority"), GetParam().newPriority);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -752,6 +780,39 @@ TEST_F(DevicesScreenTest, SavingAnotherProfileKeepsItsStoredConfigurationsLessTh
     EXPECT_EQ(saved->at("priority"), 1);
 }
 
+// Another program deleted the profile while its editor was open: "Save" does not bring it back,
+// and the user is told, in a notice clear of "Set to default". A name stops at the length a
+// profile may have.
+TEST_F(DevicesScreenTest, AnEditThatCannotBeSavedIsShownInTheNotice) {
+    storeProfiles({{5, 1}, {6, 2}});
+    state().setSelectedProfile(state().profiles()->at(1));
+    settle();
+    const auto previous = orrisk::setTaskErrorReporter(&notices::report);
+    ProfileEditor* editor = openEditor(*screen, state().profiles()->at(2));
+    ASSERT_NE(editor, nullptr);
+    editor->nameField()->lineEdit()->setFocus();
+    QTest::keyClicks(editor->nameField()->lineEdit(), QString(300, QLatin1Char('n')));
+    EXPECT_EQ(editor->nameController()->text().size(), 256);
+    ASSERT_TRUE(client()->profile("delete", 6).success());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+    orrisk::setTaskErrorReporter(previous);
+
+    EXPECT_EQ(storedProfile(6), nullptr);
+    Notice* notice = screen->notice();
+    QTRY_VERIFY(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("deleted by another program")))
+        << notice->text().toStdString();
+    ASSERT_NE(screen->setToDefaultButton(), nullptr);
+    EXPECT_FALSE(notice->geometry().intersects(screen->setToDefaultButton()->geometry()));
+    EXPECT_TRUE(screen->deviceArea()->geometry().contains(notice->geometry()));
+    // A click dismisses it, once the click sequence that began on "Save" is over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !ui::OverlayLayer::isGuardingClicks(screen.get()); }, 5000));
+    QTest::mouseClick(notice, Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
+}
+
 TEST_F(DevicesScreenTest, DeleteRemovesTheProfileAndEscapeDiscards) {
     storeProfiles({{5, 1}, {6, 2}});
     ProfileEditor* editor = openEditor(*screen, state().profiles()->at(2));
@@ -787,6 +848,343 @@ TEST_F(DevicesScreenTest, ThePriorityArrowsStopAtOneGoingDownOnly) {
     EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
+// ---- input around the popup, failures, the keyboard ----
+
+// Records the pointer presses and double clicks that reach widgets outside every overlay layer:
+// what lies beneath a popup.
+class PressesBeneath : public QObject {
+public:
+    PressesBeneath() { qApp->installEventFilter(this); }
+    ~PressesBeneath() override { qApp->removeEventFilter(this); }
+    QStringList received;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+            if (dynamic_cast<ui::OverlayLayer*>(w) != nullptr) return false;
+        }
+        received << widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName();
+        return false;
+    }
+};
+
+// A double click whose first click closes the profile editor (on the dimmed backdrop over
+// another profile's chip, on "Save", on "Delete") ends there: the rest of it reaches nothing
+// beneath the popup, so no profile is applied. Real events, through the window's hit testing.
+TEST_F(DevicesScreenTest, ADoubleClickThatClosesThePopupReachesNothingBeneathIt) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(ProfileEditor*)> target;  // null: the backdrop over chip 6
+    };
+    const Case cases[] = {
+        {"backdrop", nullptr},
+        {"Save", [](ProfileEditor* editor) -> QWidget* { return editor->saveButton(); }},
+        {"Delete", [](ProfileEditor* editor) { return editor->deleteButton(); }},
+    };
+    QWindow* window = screen->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeProfiles({{5, 1, false, {0}}, {6, 2, false, {0}}});
+        state().setSelectedProfile(state().profiles()->at(1));
+        settle();
+        ProfileChip* other = profilesMenu()->chips().at(1);
+        ASSERT_EQ(other->profile()->id(), 6);
+        ProfileEditor* editor = openEditor(*screen, state().profiles()->at(1));
+        ASSERT_NE(editor, nullptr);
+        QWidget* target = c.target ? c.target(editor) : other;
+        const QPoint at = target->mapTo(screen.get(), c.target ? target->rect().center()
+                                                              : ProfileChip::boxRect().center());
+        const int setsBefore = testing::countRequests(QStringLiteral("MousePollingRate"));
+
+        PressesBeneath beneath;
+        // Where the window's hit testing sends the first press.
+        QWidget* hitFirst = c.target ? target : ui::OverlayLayer::topmost(screen.get());
+        ASSERT_EQ(screen->childAt(at), hitFirst);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        settle();
+
+        EXPECT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr) << "closed by the first click";
+        EXPECT_EQ(beneath.received, QStringList());
+        // Profile 6 was never applied (Delete took profile 5, and its selection, away).
+        const auto selected = state().selectedProfile();
+        EXPECT_NE(selected ? selected->id() : -1, 6);
+        EXPECT_EQ(testing::countRequests(QStringLiteral("MousePollingRate")), setsBefore);
+        // The sequence over, clicks are the user's own again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !ui::OverlayLayer::isGuardingClicks(screen.get()); }, 5000));
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      profilesMenu()->chips().at(0)->mapTo(screen.get(),
+                                                           ProfileChip::boxRect().center()));
+    EXPECT_EQ(state().selectedProfile()->id(), profilesMenu()->chips().at(0)->profile()->id());
+}
+
+// What a control's action throws ends that action only: the failure shows in the notice and the
+// window goes on. A slider's callback (the kit's controls) and a click target's action.
+TEST_F(DevicesScreenTest, AFailingActionIsShownAndTheProgramRunsOn) {
+    auto* page = dynamic_cast<MouseScreen*>(screen->deviceArea()->page());
+    ASSERT_NE(page, nullptr);
+    ui::VTSlider* slider = page->prConfiguration()->slider();
+    slider->setOnChangeEnd(
+        [](double) { throw orrisk::UnreadSettingsError("The mouse could not be read"); });
+    slider->chooseValue(slider->maximum());
+    ASSERT_NE(screen->notice(), nullptr);
+    EXPECT_TRUE(screen->notice()->isVisible());
+    EXPECT_TRUE(screen->notice()->text().contains("The mouse could not be read"));
+
+    auto* refresh = static_cast<Clickable*>(screen->refreshControl());
+    refresh->setOnTap([] { throw orrisk::NotInitializedError("config was never set"); });
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    EXPECT_TRUE(screen->notice()->text().contains("config was never set"));
+    EXPECT_TRUE(screen->isVisible());
+    screen->notice()->dismiss();
+}
+
+// A chip whose profile holds a setting one device cannot take (its options offer no lighting
+// mode to correct it by): a real click applies the profile to the other devices and selects it,
+// the failure shows in the notice, and the window goes on.
+TEST_F(DevicesScreenTest, AChipWhoseProfileADeviceCannotTakeIsShownAndTheRestApplied) {
+    storeProfiles({{5, 1, false, {0, 1}}});
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    ASSERT_NE(mouse, nullptr);
+    const auto options = mouse->configurationOptions();
+    mouse->setConfiguration(nullptr, std::make_shared<const orrisk::MouseConfigurationOptions>(
+                                         std::make_shared<const orrisk::MouseRGBOptions>(
+                                             options->rgb()->colors(),
+                                             std::vector<std::shared_ptr<const orrisk::RGBMode>>{}),
+                                         options->prs(), options->dpi()));
+    const auto previous = orrisk::setTaskErrorReporter(&notices::report);
+    const int keyboardSetsBefore = testing::countRequests(QStringLiteral("KeyboardRGB"));
+    const int mouseSetsBefore = testing::countRequests(QStringLiteral("MousePollingRate"));
+    ProfileChip* chip = profilesMenu()->chips().at(0);
+    ASSERT_EQ(chip->profile()->id(), 5);
+
+    QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {},
+                      chip->mapTo(screen.get(), ProfileChip::boxRect().center()));
+    settle();
+    EXPECT_EQ(state().selectedProfile()->id(), 5);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return testing::countRequests(QStringLiteral("KeyboardRGB")) > keyboardSetsBefore; },
+        5000))
+        << "the keyboard's part was never written";
+    orrisk::setTaskErrorReporter(previous);
+    mouse->setConfiguration(nullptr, options);
+
+    ASSERT_NE(screen->notice(), nullptr);
+    EXPECT_TRUE(screen->notice()->isVisible());
+    EXPECT_TRUE(screen->notice()->text().contains(QStringLiteral("no lighting mode")))
+        << screen->notice()->text().toStdString();
+    EXPECT_EQ(testing::countRequests(QStringLiteral("MousePollingRate")), mouseSetsBefore);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->view(), MainScreen::View::devices);
+    screen->notice()->dismiss();
+}
+
+// Tooltips: icon-only controls say what they do; names shown cut short show whole; a name shown
+// whole gets none. (A row's room depends on the font the platform gives, so only the keyboard's
+// long name, cut short at any, is asked.)
+TEST_F(DevicesScreenTest, TooltipsNameIconsAndNamesCutShort) {
+    const std::string longName = "A profile whose name is far too long for its chip";
+    storeProfiles({{5, 1, false, {}, longName}, {6, 2, false, {}, "Short"}});
+    ProfileChip* cut = profilesMenu()->chips().at(0);
+    ProfileChip* whole = profilesMenu()->chips().at(1);
+    auto* buttons = screen->windowButtons();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        QString tip;  // empty: none shown
+    };
+    const Case cases[] = {
+        {"a row cut short", peripheralsMenu()->rows().at(1),
+         peripheralsMenu()->rows().at(1)->rect().center(),
+         QString::fromStdString(state().peripherals()->at(1)->name())},
+        {"a chip cut short", cut, ProfileChip::boxRect().center(), QString::fromStdString(longName)},
+        {"its edit badge", cut, ProfileChip::badgeRect().center(),
+         QStringLiteral("Edit %1").arg(QString::fromStdString(longName))},
+        {"a chip shown whole", whole, ProfileChip::boxRect().center(), {}},
+        {"minimize", buttons->button(WindowButton::Kind::minimize), {5, 5},
+         QStringLiteral("Minimize")},
+        {"maximize", buttons->button(WindowButton::Kind::maximize), {5, 5},
+         QStringLiteral("Maximize")},
+        {"close", buttons->button(WindowButton::Kind::close), {5, 5}, QStringLiteral("Close")},
+        {"refresh", screen->refreshControl(), {5, 5}, QStringLiteral("Refresh (F5)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Qt hides a tip after a moment; the next case starts with none shown.
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        // The pointer rests there, as before any tip (a tip shown over a chip took its hover).
+        hover(c.widget, c.at);
+        QHelpEvent help(QEvent::ToolTip, c.at, c.widget->mapToGlobal(c.at));
+        QCoreApplication::sendEvent(c.widget, &help);
+        if (c.tip.isEmpty()) {
+            EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), c.tip);
+        }
+    }
+    QToolTip::hideText();
+}
+
+// Space on an unselected row selects its device and the keyboard focus stays on that device's
+// row (replaced by a selected one), ring and all; Up and Down walk the rows.
+TEST_F(DevicesScreenTest, TheKeyboardFocusStaysOnTheRowOfTheDeviceItSelected) {
+    PeripheralsMenu* menu = peripheralsMenu();
+    menu->rows().at(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu->rows().at(1), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state().selectedPeripheral(), state().peripherals()->at(1));
+    MenuButton* row = peripheralsMenu()->rows().at(1);
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_TRUE(row->showsFocusRing());
+
+    QTest::keyClick(row, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), peripheralsMenu()->rows().at(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), peripheralsMenu()->rows().at(0));
+    EXPECT_TRUE(peripheralsMenu()->rows().at(0)->showsFocusRing());
+}
+
+// Tab walks the screen as it reads, also after rebuilds replaced parts of it (a selected row, the
+// device page of another kind, chips added after "New Profile"): the refresh control, the page's
+// controls, the rows, the chips, "New Profile", "Set to default", and round again.
+TEST_F(DevicesScreenTest, TabWalksTheScreenInReadingOrderAfterRebuilds) {
+    storeProfiles({{5, 1}, {6, 2}});
+    state().setSelectedProfile(state().profiles()->at(1));
+    MenuButton* headsetRow = peripheralsMenu()->rows().at(2);
+    headsetRow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(headsetRow, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->deviceArea()->isFading(); }, 5000));
+    ASSERT_EQ(screen->deviceArea()->kind(), orrisk::PeripheralType::headset);
+    ASSERT_NE(screen->setToDefaultButton(), nullptr);
+
+    std::vector<QWidget*> expected{screen->refreshControl()};
+    const auto rows = peripheralsMenu()->rows();
+    const auto chips = profilesMenu()->chips();
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    expected.insert(expected.end(), chips.begin(), chips.end());
+    expected.push_back(profilesMenu()->newProfileButton());
+    expected.push_back(screen->setToDefaultButton()->button());
+
+    screen->refreshControl()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> walked{QApplication::focusWidget()};
+    int onPage = 0;
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == screen->refreshControl()) break;
+        if (screen->deviceArea()->page()->isAncestorOf(focus)) {
+            // The page's own controls come together, right after the refresh control.
+            EXPECT_EQ(walked.size(), 1u) << "a page control after "
+                                         << walked.back()->metaObject()->className();
+            ++onPage;
+            continue;
+        }
+        walked.push_back(focus);
+    }
+    EXPECT_GE(onPage, 4) << "the headset's sliders and checkboxes";
+    EXPECT_EQ(walked, expected);
+}
+
+// However the editor closes, the keyboard focus goes back to what opened it: the chip (the one
+// of the same profile after a save rebuilt the menu) or "New Profile"; Left and Right walk the
+// chips. Delete leaves the focus in the menu, its chip being gone.
+TEST_F(DevicesScreenTest, TheFocusReturnsToWhatOpenedTheEditor) {
+    enum class Close { escape, save, outside, remove };
+    struct Case {
+        const char* name;
+        bool fromNewProfile;
+        Close close;
+    };
+    const Case cases[] = {
+        {"chip, Escape", false, Close::escape},
+        {"chip, Save", false, Close::save},
+        {"chip, tap outside", false, Close::outside},
+        {"New Profile, Escape", true, Close::escape},
+        {"chip, Delete", false, Close::remove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeProfiles({{5, 1}, {6, 2}});
+        Clickable* opener = c.fromNewProfile
+                                ? static_cast<Clickable*>(profilesMenu()->newProfileButton())
+                                : profilesMenu()->chips().at(1);
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, c.fromNewProfile ? Qt::Key_Space : Qt::Key_E);
+        auto* popup = dynamic_cast<ui::VTPopup*>(ui::OverlayLayer::topmost(screen.get()));
+        ASSERT_NE(popup, nullptr);
+        auto* editor = dynamic_cast<ProfileEditor*>(popup->content());
+        ASSERT_NE(editor, nullptr);
+        switch (c.close) {
+            case Close::escape:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case Close::save:
+                QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+                break;
+            case Close::outside:
+                QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(5, popup->height() - 5));
+                break;
+            case Close::remove:
+                QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
+                break;
+        }
+        settle();
+        ASSERT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        if (c.fromNewProfile) {
+            EXPECT_EQ(focus, profilesMenu()->newProfileButton());
+        } else if (c.close == Close::remove) {
+            EXPECT_EQ(focus, profilesMenu()->chips().at(0));
+        } else {
+            auto* chip = dynamic_cast<ProfileChip*>(focus);
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->profile()->id(), 6);
+            EXPECT_TRUE(chip->showsFocusRing());
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !ui::OverlayLayer::isGuardingClicks(screen.get()); }, 5000));
+    }
+    ProfileChip* first = profilesMenu()->chips().at(0);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), profilesMenu()->newProfileButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// F5 refreshes as the refresh control does, but not while the popup holds the screen.
+TEST_F(DevicesScreenTest, F5RefreshesUnlessThePopupIsOpen) {
+    ProfileEditor* editor = openEditor(*screen, nullptr);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_FALSE(screen->isRefreshing());
+    ui::VTPopup::closeTopmost(screen.get());
+    settle();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->setFocus();
+    QTest::keyClick(screen.get(), Qt::Key_F5);
+    EXPECT_TRUE(screen->isRefreshing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isRefreshing(); }, 5000));
+    settle();
+}
+
 // ---- the device area ----
 
 TEST_F(DevicesScreenTest, AKindChangeCrossFadesTheDevicePage) {
@@ -798,18 +1196,146 @@ TEST_F(DevicesScreenTest, AKindChangeCrossFadesTheDevicePage) {
     screenWithPages->show();
     settle();
     DeviceArea* area = screenWithPages->deviceArea();
-    QTest::qWait(DeviceArea::kFadeMs + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area->isFading(); }, 5000));
     ASSERT_EQ(area->kind(), orrisk::PeripheralType::mouse);
     QWidget* mousePage = area->page();
 
     state().setSelectedPeripheral(*state().peripherals()->at(1));
-    settle();
+    // The rebuild the notification asks for, at once: the fade has just begun, however busy the
+    // machine.
+    screenWithPages->rebuild();
     EXPECT_EQ(area->kind(), orrisk::PeripheralType::keyboard);
     EXPECT_NE(area->page(), mousePage);
     EXPECT_TRUE(area->isFading());
-    QTest::qWait(DeviceArea::kFadeMs + 50);
-    EXPECT_FALSE(area->isFading());
+    // The fade ends however busy the machine is; only the waiting differs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !area->isFading(); }, 5000));
     DeviceArea::setFactoryForTesting({});
+}
+
+// ---- images at the screen's pixels, given back while not shown ----
+
+TEST(BackgroundRenditionTest, TheSmallestThatCoversIsScaledDownToCover) {
+    const struct {
+        QSize pixels;
+        QSize rendition;
+        QSize cover;
+    } cases[] = {
+        {{1400, 800}, {1440, 810}, {1422, 800}},      // the minimum size at 100 %
+        {{1441, 800}, {1920, 1080}, {1441, 810}},     // one pixel wider: the next size
+        {{1920, 1040}, {1920, 1080}, {1920, 1080}},   // maximised on a 1080p screen: as it is
+        {{2100, 1200}, {2560, 1440}, {2133, 1200}},   // the minimum size at 150 %
+        {{2800, 1600}, {3840, 2160}, {2844, 1600}},   // the minimum size at 200 %
+        {{800, 1200}, {2560, 1440}, {2133, 1200}},    // a tall window: the height decides
+        {{5120, 2880}, {3840, 2160}, {5120, 2880}},   // beyond the largest: the largest, scaled up
+    };
+    for (const auto& c : cases) {
+        const QSize rendition = BackgroundImages::renditionFor(c.pixels);
+        EXPECT_EQ(rendition, c.rendition) << c.pixels.width() << "x" << c.pixels.height();
+        EXPECT_EQ(BackgroundImages::coverSize(rendition, c.pixels), c.cover)
+            << c.pixels.width() << "x" << c.pixels.height();
+    }
+    EXPECT_EQ(BackgroundImages::relativePath(0, {1920, 1080}), "assets/images/background.png");
+    EXPECT_EQ(BackgroundImages::relativePath(1, {2560, 1440}), "assets/images/2560x1440/bg 1.png");
+}
+
+// Points of the normal layout where only the background shows (no panel, page or text).
+const QPoint kBackgroundOnly[] = {{600, 700}, {1000, 790}, {150, 780}};
+
+// ctest runs this program again at 150 % and 200 % (QT_SCALE_FACTOR) for the tests below.
+TEST_F(DevicesScreenTest, ImagesAreDecodedAtTheScreensPixelsAndDrawnOneToOne) {
+    const qreal ratio = screen->devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        ASSERT_EQ(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    const QSize pixels(qCeil(1400 * ratio), qCeil(800 * ratio));
+    const QImage& cover = screen->backgroundImages()->cover();
+    ASSERT_EQ(cover.size(), pixels) << "at " << ratio;
+    EXPECT_EQ(cover.devicePixelRatio(), ratio);
+    // Made from a rendition with at least the window's pixels: nothing is scaled up.
+    const QSize rendition = screen->backgroundImages()->coverRendition();
+    EXPECT_EQ(rendition, BackgroundImages::renditionFor(pixels));
+    EXPECT_TRUE(rendition.width() >= pixels.width() && rendition.height() >= pixels.height());
+    const QImage shot = screen->grab().toImage();
+    ASSERT_EQ(shot.size(), pixels);
+    for (const QPoint& at : kBackgroundOnly) {
+        const QPoint pixel = (QPointF(at) * ratio).toPoint();
+        EXPECT_EQ(shot.pixel(pixel), cover.pixel(pixel)) << at.x() << "," << at.y();
+    }
+
+    auto* page = dynamic_cast<device_page::DevicePage*>(screen->deviceArea()->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->picture()->isLoaded(); }, 5000));
+    EXPECT_EQ(page->picture()->loadedPixelSize(),
+              (page->picture()->naturalSize() * std::min<qreal>(ratio, 2)).toSize());
+}
+
+// Another kind shown, the kept page gives its picture back and takes it again when it returns.
+TEST_F(DevicesScreenTest, AKeptPageHoldsNoPictureWhileAnotherKindShows) {
+    DeviceArea* area = screen->deviceArea();
+    auto* mousePage = dynamic_cast<device_page::DevicePage*>(area->page());
+    ASSERT_TRUE(mousePage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mousePage->picture()->isLoaded(); }, 5000));
+
+    state().setSelectedPeripheral(*state().peripherals()->at(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->page() != mousePage && !area->isFading(); }, 5000));
+    auto* keyboardPage = dynamic_cast<device_page::DevicePage*>(area->page());
+    ASSERT_TRUE(keyboardPage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardPage->picture()->isLoaded(); }, 5000));
+    EXPECT_FALSE(mousePage->picture()->isLoaded());
+
+    state().setSelectedPeripheral(*state().peripherals()->at(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->page() == mousePage && !area->isFading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mousePage->picture()->isLoaded(); }, 5000));
+    EXPECT_FALSE(keyboardPage->picture()->isLoaded());
+}
+
+// Hidden (the tray) or minimised, the screen keeps no decoded image. Shown again, its first frame
+// comes without them, as at start-up, and they follow in the next.
+TEST_F(DevicesScreenTest, NotShownItKeepsNoImageAndShownItTakesThemBack) {
+    auto* page = dynamic_cast<device_page::DevicePage*>(screen->deviceArea()->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->picture()->isLoaded(); }, 5000));
+    auto* layer = screen->findChild<QWidget*>(QStringLiteral("normalLayout"));
+    ASSERT_TRUE(layer);
+
+    const struct {
+        const char* way;
+        std::function<void(QWidget*)> hide;
+        std::function<void(QWidget*)> show;
+    } ways[] = {
+        {"tray", [](QWidget* w) { w->hide(); }, [](QWidget* w) { w->show(); }},
+        {"minimised", [](QWidget* w) { w->showMinimized(); }, [](QWidget* w) { w->showNormal(); }},
+    };
+    for (const auto& way : ways) {
+        ASSERT_FALSE(screen->backgroundImages()->isReleased()) << way.way;
+        way.hide(screen.get());
+        EXPECT_TRUE(screen->imagesReleased()) << way.way;
+        EXPECT_TRUE(screen->backgroundImages()->isReleased()) << way.way;
+        EXPECT_FALSE(page->picture()->isLoaded()) << way.way;
+
+        // Whether the images were there when the first frame after showing was painted.
+        std::optional<bool> imagesAtFirstFrame;
+        struct FirstPaint : QObject {
+            std::optional<bool>* seen;
+            explicit FirstPaint(std::optional<bool>* s) : seen(s) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && !*seen) *seen = ImageGate::instance().isOpen();
+                return false;
+            }
+        } firstPaint(&imagesAtFirstFrame);
+        layer->installEventFilter(&firstPaint);
+        way.show(screen.get());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !screen->imagesReleased() && page->picture()->isLoaded(); }, 5000))
+            << way.way;
+        layer->removeEventFilter(&firstPaint);
+        EXPECT_EQ(imagesAtFirstFrame, std::optional<bool>(false)) << way.way;
+
+        const QImage shot = screen->grab().toImage();
+        const QImage& cover = screen->backgroundImages()->cover();
+        const QPoint pixel = (QPointF(kBackgroundOnly[0]) * screen->devicePixelRatioF()).toPoint();
+        EXPECT_EQ(shot.pixel(pixel), cover.pixel(pixel)) << way.way;
+    }
 }
 
 // ---- the empty state and the start without profiles ----
@@ -829,16 +1355,16 @@ TEST_F(DevicesScreenTest, ARefreshThatFindsDevicesShowsTheNormalLayout) {
     ASSERT_NE(refresh, nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_TRUE(screen->isRefreshing());
-    QTest::qWait(MainScreen::kRefreshWaitMs + 100);
-    EXPECT_EQ(screen->view(), MainScreen::View::devices);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !screen->isRefreshing() && screen->view() == MainScreen::View::devices; },
+        5000));
     EXPECT_EQ(peripheralsMenu()->rows().size(), 3u);
 }
 
 void restart(bool profiles) {
     AppState::resetForTesting();
     auto task = AppState::instance().init(profiles);
-    QTest::qWait(200);
-    ASSERT_TRUE(task.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 5000));
     task.get();
 }
 

@@ -36,7 +36,7 @@ void startCore(const QString& deviceSet) {
     if (deviceSet.isEmpty()) {
         qunsetenv("CORVANE_DEVICES");
     } else {
-        const QString file = workDir().filePath(QStringLiteral("devices.json"));
+        const QString file = deviceSetPath();
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(deviceSet.toUtf8());
@@ -47,6 +47,10 @@ void startCore(const QString& deviceSet) {
     installStackTraceCapture();
     const std::optional<QString> error = initializeApplication(true);
     ASSERT_FALSE(error.has_value()) << error->toStdString();
+}
+
+QString deviceSetPath() {
+    return workDir().filePath(QStringLiteral("devices.json"));
 }
 
 int countRequests(const QString& exportName) {

@@ -10,6 +10,9 @@ namespace veltrim::testing {
 // Fails the calling test when the start-up reports an error.
 void startCore(const QString& deviceSet);
 
+// The device-set file that startCore wrote; a test rewrites it to plug and unplug devices.
+QString deviceSetPath();
+
 // The requests the library has logged so far to the given export ("List", "Profile", ...).
 int countRequests(const QString& exportName);
 

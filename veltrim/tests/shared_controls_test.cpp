@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStyleHints>
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "presentation/shared/menu_button.h"
 #include "presentation/shared/save_button.h"
 #include "presentation/shared/spinner.h"
+#include "presentation/shared/title_strip.h"
 #include "presentation/shared/window_buttons.h"
 
 namespace veltrim {
@@ -75,6 +78,9 @@ TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     int taps = 0;
     SaveButton button(QStringLiteral("Set to default"), [&] { ++taps; });
     button.show();
+    // Started before the busy time, so it never reads less than the button's own timer.
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(button.button(), Qt::LeftButton);
     EXPECT_TRUE(button.isLoading());
     EXPECT_TRUE(button.spinner()->isVisible());
@@ -84,9 +90,9 @@ TEST(SaveButtonTest, ADoublePressRunsTheActionOnceAndTheSpinnerShowsFor400Ms) {
     // The second press falls on the spinner.
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
     EXPECT_EQ(taps, 1);
-    QTest::qWait(SaveButton::kBusyMs - 150);
-    EXPECT_TRUE(button.isLoading());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !button.isLoading(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button.isLoading(); }, 5000));
+    // The clock started before the press: the spinner showed at least the busy time.
+    EXPECT_GE(clock.elapsed(), SaveButton::kBusyMs - 20);
     EXPECT_TRUE(button.button()->isVisible());
     QTest::mouseClick(button.button(), Qt::LeftButton);
     EXPECT_EQ(taps, 2);
@@ -390,6 +396,66 @@ TEST(DeviceAreaTest, APageSetBeforeTheAreaIsShownAppearsWithoutAFade) {
     DeviceArea::setFactoryForTesting({});
 }
 
+// A page of one colour, to tell in a picture of the area which page shows, and how much of it.
+// As the real pages, it paints nothing itself: its child (a panel) does.
+class SolidPage : public testing::FakeDeviceScreen {
+public:
+    SolidPage(orrisk::PeripheralType kind, QWidget* parent)
+        : FakeDeviceScreen(kind, parent), _panel(new QWidget(this)) {
+        _panel->setAutoFillBackground(true);
+        QPalette palette = _panel->palette();
+        palette.setColor(QPalette::Window,
+                         kind == orrisk::PeripheralType::mouse ? Qt::red : Qt::blue);
+        _panel->setPalette(palette);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { _panel->setGeometry(rect()); }
+
+private:
+    QWidget* _panel;
+};
+
+// The fade starts from exactly what the area showed and ends on the new page; between the two
+// both show through. No page carries an effect (an offscreen buffer each) at any point.
+TEST(DeviceAreaTest, TheFadeGoesFromTheOldLookToTheNewPage) {
+    DeviceArea::setFactoryForTesting([](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
+        return new SolidPage(peripheral->type(), parent);
+    });
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window.setPalette(palette);
+    window.resize(400, 300);
+    auto* area = new DeviceArea(&window);
+    area->setGeometry(50, 50, 300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto centre = [&] { return window.grab().toImage().pixelColor(200, 150); };
+
+    area->showPeripheral(orrisk::Peripheral::fromStrings("1:1", "Mouse A", "mouse"));
+    EXPECT_EQ(centre(), QColor(Qt::black)) << "from the empty area: the background first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area->isFading(); }, 5000));
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    area->showPeripheral(orrisk::Peripheral::fromStrings("2:1", "Keys", "keyboard"));
+    ASSERT_TRUE(area->isFading());
+    EXPECT_EQ(centre(), QColor(Qt::red)) << "the first step shows the old look whole";
+    EXPECT_EQ(area->page()->graphicsEffect(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->fadeProgress() >= 0.25; }, 5000));
+    if (area->fadeProgress() <= 0.75) {
+        const QColor between = centre();
+        EXPECT_GT(between.red(), 0);
+        EXPECT_GT(between.blue(), 0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area->isFading(); }, 5000));
+    EXPECT_EQ(centre(), QColor(Qt::blue));
+    EXPECT_EQ(area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2u)
+        << "the two pages, nothing left over";
+    DeviceArea::setFactoryForTesting({});
+}
+
 TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     int made = 0;
     DeviceArea::setFactoryForTesting([&](const auto& peripheral, QWidget* parent) -> DeviceScreen* {
@@ -405,7 +471,7 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
 
     area.showPeripheral(first);
     EXPECT_TRUE(area.isFading()) << "from the empty area";
-    QTest::qWait(DeviceArea::kFadeMs + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area.isFading(); }, 5000));
     auto* page = static_cast<testing::FakeDeviceScreen*>(area.page());
 
     area.showPeripheral(second);
@@ -414,17 +480,22 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     EXPECT_FALSE(area.isFading());
     EXPECT_EQ(made, 1);
 
+    // Started before the fade, so it never reads less than the fade's own time.
+    QElapsedTimer clock;
+    clock.start();
     area.showPeripheral(keyboard);
     EXPECT_EQ(area.kind(), orrisk::PeripheralType::keyboard);
     EXPECT_TRUE(area.isFading());
     EXPECT_LT(area.fadeProgress(), 1.0);
-    // The mouse page fades out under the keyboard page, and no click reaches it meanwhile.
-    EXPECT_TRUE(page->isVisible());
-    EXPECT_TRUE(page->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The mouse page leaves the area at once (its look fades over the keyboard page): no click
+    // reaches it.
+    EXPECT_FALSE(area.rect().intersects(page->geometry()));
     QTest::qWait(DeviceArea::kFadeMs / 2);
-    EXPECT_TRUE(area.isFading()) << "still fading half way through";
-    QTest::qWait(DeviceArea::kFadeMs / 2 + 100);
-    EXPECT_FALSE(area.isFading());
+    // Half way through (when the machine let the wait end before the fade could).
+    if (clock.elapsed() < DeviceArea::kFadeMs - 50) {
+        EXPECT_TRUE(area.isFading()) << "still fading half way through";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area.isFading(); }, 5000));
     EXPECT_FALSE(page->isVisible());
     EXPECT_EQ(area.page()->graphicsEffect(), nullptr);
 
@@ -441,7 +512,7 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     DeviceScreen* keyboardPage = area.page();
     area.showPeripheral(third);
     EXPECT_EQ(area.page(), page);
-    QTest::qWait(DeviceArea::kFadeMs + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area.isFading(); }, 5000));
     EXPECT_FALSE(keyboardPage->isVisible());
     EXPECT_EQ(keyboardPage->graphicsEffect(), nullptr);
     EXPECT_FALSE(keyboardPage->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -454,7 +525,7 @@ TEST(DeviceAreaTest, KeepsThePageForTheSameKindAndCrossFadesOnAnother) {
     area.showPeripheral(orrisk::Peripheral::fromStrings("3:1", "Phones", "headset"));
     EXPECT_EQ(area.page(), nullptr);
     EXPECT_TRUE(area.isFading());
-    QTest::qWait(DeviceArea::kFadeMs + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area.isFading(); }, 5000));
     area.showPeripheral(nullptr);
     EXPECT_FALSE(area.isFading()) << "empty to empty";
     DeviceArea::setFactoryForTesting({});

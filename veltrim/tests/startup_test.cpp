@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "presentation/shared/title_strip.h"
 #include "presentation/shared/window_buttons.h"
 #include <memory>
 

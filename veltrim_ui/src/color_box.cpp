@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "callback_guard.h"
 #include "palette.h"
 
 namespace veltrim::ui {
@@ -12,6 +13,10 @@ ColorBox::ColorBox(QRgb color, QWidget* parent) : QWidget(parent), _color(color)
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+}
+
+void ColorBox::tap() {
+    invokeCallback(_onTap);
 }
 
 void ColorBox::setColor(QRgb color) {
@@ -59,7 +64,7 @@ void ColorBox::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             event->accept();
             _focusRing.keyUsed();
-            if (!event->isAutoRepeat() && _onTap) _onTap();
+            if (!event->isAutoRepeat()) invokeCallback(_onTap);
             return;
         default:
             return QWidget::keyPressEvent(event);
@@ -100,7 +105,7 @@ void ColorBox::mouseReleaseEvent(QMouseEvent* event) {
     const bool tapped = _pressed && rect().contains(event->position().toPoint());
     _pressed = false;
     event->accept();
-    if (tapped && _onTap) _onTap();
+    if (tapped) invokeCallback(_onTap);
 }
 
 }  // namespace veltrim::ui

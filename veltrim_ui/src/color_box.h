@@ -21,6 +21,8 @@ public:
     void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
     /// The white keyboard ring, for a picker that moves a cursor over its dots.
     void setFocusMarked(bool marked);
+    /// What a tap does.
+    void tap();
 
     QRgb color() const { return _color; }
     bool isSelected() const { return _isSelected; }

@@ -25,9 +25,19 @@ public:
     void setBlocksInput(bool blocks);
 
     /// Hides the layer at once and deletes it once control returns to the event loop, so a
-    /// child may remove the layer from inside its own event handler.
+    /// child may remove the layer from inside its own event handler. A click sequence that began
+    /// while the layer was open (the second click of a double click on a choice, on the backdrop
+    /// or on "Save") never reaches what lies beneath: the window's pointer presses and releases
+    /// are dropped until the system's double-click interval has passed since the last press and
+    /// no button is held.
     void remove();
     bool isRemoved() const { return _removed; }
+    /// Whether a key was pressed in the layer while it was open.
+    bool keyboardUsed() const { return _keyboardUsed; }
+
+    /// Whether a click sequence that began while a layer of the window was open is still being
+    /// kept from the widgets below it (see remove()).
+    static bool isGuardingClicks(QWidget* anyWidgetInWindow);
 
     /// The topmost visible layer of a window, or null.
     static OverlayLayer* topmost(QWidget* anyWidgetInWindow);
@@ -45,6 +55,8 @@ private:
     bool _blocksInput = false;
     bool _pressed = false;
     bool _removed = false;
+    bool _keyboardUsed = false;
+    qint64 _lastPressMs = -1;
     std::function<void()> _onOutsideTap;
 };
 

@@ -52,7 +52,11 @@ double dxPercentageForValue(const SliderProperties& p, double value) {
 double computeCurrentValue(const SliderProperties& p, double dxPercentage) {
     if (p.sortedValues.empty()) return p.currentValue;
     const double t = p.scaleTransform(dxPercentage);
-    const double raw = p.isVertical ? p.max - t * p.range : p.min + t * p.range;
+    return nearestSliderValue(p, p.isVertical ? p.max - t * p.range : p.min + t * p.range);
+}
+
+double nearestSliderValue(const SliderProperties& p, double raw) {
+    if (p.sortedValues.empty()) return p.currentValue;
     double current = p.sortedValues.back();
     double best = p.range;
     for (double element : p.sortedValues) {

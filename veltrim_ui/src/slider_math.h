@@ -40,6 +40,9 @@ double dxPercentageForValue(const SliderProperties& p, double value);
 /// (not its inverse), then the nearest element; on a tie the one first in sortedValues wins.
 double computeCurrentValue(const SliderProperties& p, double dxPercentage);
 
+/// The list value nearest to `value`; on a tie the one first in sortedValues wins.
+double nearestSliderValue(const SliderProperties& p, double value);
+
 /// The value `steps` list entries above (positive) or below (negative) `current`, which need not
 /// be in the list; stops at the ends. Keyboard steps use it.
 double steppedValue(const SliderProperties& p, double current, int steps);

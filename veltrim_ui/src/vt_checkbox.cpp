@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "palette.h"
 
 namespace veltrim::ui {
@@ -16,8 +18,10 @@ VTCheckbox::VTCheckbox(bool value, QWidget* parent) : QWidget(parent), _value(va
 }
 
 void VTCheckbox::setValue(bool value) {
+    if (value == _value) return;
     _value = value;
     update();
+    notifyAccessibleState(this);
 }
 
 void VTCheckbox::paintEvent(QPaintEvent*) {
@@ -68,7 +72,8 @@ void VTCheckbox::mouseReleaseEvent(QMouseEvent* event) {
 void VTCheckbox::toggle() {
     _value = !_value;
     update();
-    if (_onChanged) _onChanged(_value);
+    notifyAccessibleState(this);
+    invokeCallback(_onChanged, _value);
 }
 
 void VTCheckbox::keyPressEvent(QKeyEvent* event) {

@@ -21,6 +21,8 @@ public:
 
     /// What the box shows.
     bool value() const { return _value; }
+    /// What a tap does: flips the box and reports the new value.
+    void toggle();
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -33,7 +35,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void toggle();
     bool _value;
     bool _pressed = false;
     std::function<void(bool)> _onChanged;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "color_box.h"
 #include "color_math.h"
 #include "overlay_layer.h"
@@ -73,9 +75,14 @@ VTColorPickerOverlay::~VTColorPickerOverlay() {
 
 void VTColorPickerOverlay::setColor(QRgb color) {
     if (color == _color) return;
+    showColor(color);
+}
+
+void VTColorPickerOverlay::showColor(QRgb color) {
     _color = color;
     _selectedColor = color;
     _dot->setColor(_selectedColor);
+    notifyAccessibleValue(this);
 }
 
 QSize VTColorPickerOverlay::sizeHint() const {
@@ -149,7 +156,7 @@ void VTColorPickerOverlay::_onSelect(QRgb color) {
     _selectedColor = color;
     _dot->setColor(_selectedColor);
     removeEntry(true, true);
-    if (_onSelectCallback) _onSelectCallback(_selectedColor);
+    invokeCallback(_onSelectCallback, _selectedColor);
 }
 
 void VTColorPickerOverlay::removeEntry(bool restoreFocus, bool choiceMade) {

@@ -23,6 +23,8 @@ public:
     void setColors(std::vector<QRgb> colors) { _colors = std::move(colors); }
     /// Rebuild with the owner's colour: the dot follows it when it differs from the last one.
     void setColor(QRgb color);
+    /// Rebuild that shows the owner's colour whatever the user chose since.
+    void showColor(QRgb color);
     void setOnSelect(std::function<void(QRgb)> onSelect) {
         _onSelectCallback = std::move(onSelect);
     }

@@ -4,7 +4,10 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "color_math.h"
 #include "palette.h"
 
@@ -24,10 +27,23 @@ VTContinuousColorPicker::VTContinuousColorPicker(QRgb color, QWidget* parent)
 
 void VTContinuousColorPicker::setColor(QRgb color) {
     if (color == _color) return;
+    showColor(color);
+}
+
+void VTContinuousColorPicker::showColor(QRgb color) {
     _color = color;
     _currentColor = color;
     _computePositionFromColor();
     update();
+    notifyAccessibleValue(this);
+}
+
+void VTContinuousColorPicker::chooseAt(double position) {
+    _keyBurst.finish();
+    _position = std::clamp(position, 0.0, 1.0);
+    _computeColorFromPosition();
+    update();
+    report();
 }
 
 void VTContinuousColorPicker::_computePositionFromColor() {
@@ -102,7 +118,8 @@ void VTContinuousColorPicker::paintEvent(QPaintEvent*) {
 }
 
 void VTContinuousColorPicker::report() {
-    if (_onSelect) _onSelect(_currentColor);
+    notifyAccessibleValue(this);
+    invokeCallback(_onSelect, _currentColor);
 }
 
 void VTContinuousColorPicker::keyPressEvent(QKeyEvent* event) {

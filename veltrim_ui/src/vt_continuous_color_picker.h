@@ -34,9 +34,14 @@ public:
 
     /// Rebuild with the owner's colour: moves the thumb only when the colour differs.
     void setColor(QRgb color);
+    /// Rebuild that shows the owner's colour whatever the user chose since.
+    void showColor(QRgb color);
     void setOnSelect(std::function<void(QRgb)> onSelect) { _onSelect = std::move(onSelect); }
 
     QRgb currentColor() const { return _currentColor; }
+    /// What a press at `position` (a fraction of the bar) does: the thumb goes there and the
+    /// colour under it is reported (assistive technology chooses this way).
+    void chooseAt(double position);
     /// Thumb position as a fraction of the bar's width.
     double position() const { return _position; }
     /// The gradient bar in widget coordinates.

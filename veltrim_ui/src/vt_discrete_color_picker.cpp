@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "color_box.h"
 #include "color_math.h"
 
@@ -46,6 +48,12 @@ void VTDiscreteColorPicker::setSelectedColor(std::optional<QRgb> selectedColor) 
     markBoxes();
 }
 
+void VTDiscreteColorPicker::showSelectedColor(std::optional<QRgb> selectedColor) {
+    _selectedColorProperty = selectedColor;
+    resetSelection();
+    markBoxes();
+}
+
 void VTDiscreteColorPicker::resetSelection() {
     if (_selectedColorProperty) {
         _selectedColor = *_selectedColorProperty;
@@ -57,7 +65,8 @@ void VTDiscreteColorPicker::resetSelection() {
 void VTDiscreteColorPicker::onBoxTapped(QRgb color) {
     _selectedColor = color;
     markBoxes();
-    if (_onSelect) _onSelect(color);
+    notifyAccessibleValue(this);
+    invokeCallback(_onSelect, color);
 }
 
 void VTDiscreteColorPicker::markBoxes() {

@@ -27,10 +27,13 @@ public:
     void setColors(std::vector<QRgb> colors);
     /// Moves the mark only when the value differs from the previous one (absent is a value).
     void setSelectedColor(std::optional<QRgb> selectedColor);
+    /// Rebuild that marks the owner's colour whatever the user tapped since.
+    void showSelectedColor(std::optional<QRgb> selectedColor);
     void setOnSelect(std::function<void(QRgb)> onSelect) { _onSelect = std::move(onSelect); }
 
     /// The marked colour.
     QRgb selectedColor() const { return _selectedColor; }
+    const std::vector<QRgb>& colors() const { return _colors; }
     const std::vector<ColorBox*>& boxes() const { return _boxes; }
     /// The dot under the keyboard cursor; -1 while the picker has no keyboard focus.
     int cursor() const { return _cursor; }

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "dropdown_math.h"
 #include "fonts.h"
 #include "overlay_layer.h"
@@ -346,7 +348,8 @@ void VTDropdown::choose(int index) {
     _selectedOption = _options[index];
     update();
     closeMenu();
-    if (_onSelected) _onSelected(_selectedOption);
+    notifyAccessibleValue(this);
+    invokeCallback(_onSelected, _selectedOption);
 }
 
 void VTDropdown::closeMenu(bool restoreFocus) {

@@ -47,6 +47,8 @@ public:
     bool focusRingShown() const { return _focusRing.shown(this); }
 
     void openMenu();
+    /// What choosing option `index` from the menu does (assistive technology chooses this way).
+    void choose(int index);
     bool isMenuOpen() const;
     /// The open menu (a child of the window's overlay), or null.
     QWidget* menuWidget() const;
@@ -69,7 +71,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void choose(int index);
     void closeMenu(bool restoreFocus = true);
 
     QStringList _options;

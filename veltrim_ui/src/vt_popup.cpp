@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
+#include "focus_ring.h"
 #include "overlay_math.h"
 #include "palette.h"
 #include "shadow.h"
@@ -55,7 +57,12 @@ bool VTPopup::closeTopmost(QWidget* anyWidgetInWindow) {
 }
 
 VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClosed)
-    : OverlayLayer(screen), _content(content), _onClosed(std::move(onClosed)) {
+    : OverlayLayer(screen),
+      _content(content),
+      _onClosed(std::move(onClosed)),
+      _opener(screen),
+      // The screen's click targets take the focus only from the keyboard.
+      _openedByKeyboard(screen != nullptr && screen->hasFocus()) {
     setObjectName(QStringLiteral("vtPopup"));
     // Flutter-like modal barrier: black at 54 %.
     setBackdrop(QColor(0, 0, 0, 0x8A));
@@ -85,7 +92,13 @@ VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClos
 
 void VTPopup::dismiss() {
     if (isRemoved()) return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusHere = focus == nullptr || focus == this || isAncestorOf(focus);
     remove();
+    if (focusHere && _opener != nullptr && _opener->isVisible() && _opener->isEnabled()) {
+        _opener->setFocus(_openedByKeyboard || keyboardUsed() ? FocusRing::kKeyboardHandBack
+                                                                : Qt::OtherFocusReason);
+    }
     if (auto onClosed = std::move(_onClosed)) onClosed();
 }
 
@@ -104,6 +117,12 @@ void VTPopup::layoutPanel() {
         QSize preferred = _content->sizeHint();
         if (!preferred.isValid()) preferred = _content->size();
         content = preferred.expandedTo(_content->minimumSize()).boundedTo(_content->maximumSize());
+        // Text that wraps (the editor's note) is taller at the width it gets than its size hint
+        // says: the panel takes that height, so nothing below it ("Delete") is cut off.
+        if (_content->hasHeightForWidth()) {
+            content.setHeight(std::max<qreal>(
+                content.height(), _content->heightForWidth(static_cast<int>(content.width()))));
+        }
     }
     const QRectF first = popupPanelRect(size(), content, kPadding, QSizeF(kInsetX, kInsetY));
     if (first.height() < content.height() + 2 * kPadding) {

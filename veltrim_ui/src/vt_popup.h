@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -12,7 +13,10 @@ namespace veltrim::ui {
 /// A modal popup over the whole window: a dimmed backdrop and a centred panel (radius 16, fill
 /// 0xFF313436, padding 16) holding the content in a vertical scroll area. It closes on a click
 /// on the backdrop, on Escape, or when the content asks (closeTopmost); there is no close button.
-/// Tab and Shift+Tab move the focus among the content's controls only.
+/// Tab and Shift+Tab move the focus among the content's controls only. When it closes, the
+/// keyboard focus returns to the widget that opened it (`screen` of show()), with its focus ring
+/// when the keyboard was used. Screen readers see a dialog named by the content's accessible
+/// name (or its window title).
 class VTPopup : public OverlayLayer {
 public:
     static constexpr int kPadding = 16;
@@ -50,6 +54,8 @@ private:
     QWidget* _panel;
     QScrollArea* _scroll;
     std::function<void()> _onClosed;
+    QPointer<QWidget> _opener;
+    bool _openedByKeyboard = false;
 };
 
 }  // namespace veltrim::ui

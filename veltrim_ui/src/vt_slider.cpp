@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accessibility.h"
+#include "callback_guard.h"
 #include "fonts.h"
 #include "palette.h"
 
@@ -76,6 +78,7 @@ void VTSlider::setInitialValue(std::optional<double> value) {
     _p.currentValue = std::clamp(value.value_or(_p.min), _p.min, _p.max);
     _setDxPercentageForCurrentValue();
     update();
+    notifyAccessibleValue(this);
 }
 
 void VTSlider::setTrackLength(std::optional<int> length) {
@@ -141,11 +144,12 @@ void VTSlider::_computeCurrentValue() {
 }
 
 void VTSlider::notifyChanged() {
-    if (_onChanged) _onChanged(_p.currentValue);
+    notifyAccessibleValue(this);
+    invokeCallback(_onChanged, _p.currentValue);
 }
 
 void VTSlider::notifyChangeEnd() {
-    if (_onChangeEnd) _onChangeEnd(_p.currentValue);
+    invokeCallback(_onChangeEnd, _p.currentValue);
 }
 
 SliderMargins VTSlider::margins() const {
@@ -249,6 +253,24 @@ void VTSlider::paintEvent(QPaintEvent*) {
                            text, TextStyle::body, white);
         }
     }
+}
+
+double VTSlider::step() const {
+    const double next = steppedValue(_p, _p.currentValue, 1);
+    return next > _p.currentValue ? next - _p.currentValue : 1;
+}
+
+void VTSlider::chooseValue(double value) {
+    _keyBurst.finish();
+    _p.currentValue = nearestSliderValue(_p, value);
+    _setDxPercentageForCurrentValue();
+    update();
+    notifyChanged();
+    notifyChangeEnd();
+}
+
+void VTSlider::chooseStep(int steps) {
+    chooseValue(steppedValue(_p, _p.currentValue, steps));
 }
 
 void VTSlider::keyPressEvent(QKeyEvent* event) {

@@ -49,6 +49,17 @@ public:
 
     SliderAxis axis() const { return _axis; }
     double currentValue() const { return _p.currentValue; }
+    /// A burst of key steps is going on (its end has not been reported yet).
+    bool isStepping() const { return _keyBurst.isActive(); }
+    double minimum() const { return _p.min; }
+    double maximum() const { return _p.max; }
+    /// The gap between the value shown and the next larger one (1 at the top).
+    double step() const;
+    /// What a press at `value` does: the nearest value is shown, onChanged then onChangeEnd
+    /// report it (assistive technology sets the value this way).
+    void chooseValue(double value);
+    /// The value `steps` entries away from the one shown, chosen as chooseValue does.
+    void chooseStep(int steps);
     /// Thumb position as a fraction of the track (from the left, or from the top if vertical).
     double dxPercentage() const { return _dxPercentage; }
     /// The track in widget coordinates; the rest of the widget is room for what overhangs it.

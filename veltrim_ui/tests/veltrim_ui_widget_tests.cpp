@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "accessibility.h"
 #include "color_box.h"
 #include "color_math.h"
 #include "fonts.h"
@@ -160,6 +161,8 @@ private slots:
     void popupClosesOnBackdropOnly();
     void popupBlocksTheScreenBelow();
     void popupScrollsTallContent();
+
+    void accessibleControlsShowRoleNameValueAndAct();
 };
 
 void WidgetTests::initTestCase() {
@@ -929,6 +932,99 @@ void WidgetTests::popupScrollsTallContent() {
     QVERIFY(popup->panelRect().height() <= 720 - 2 * VTPopup::kInsetY);
     QCoreApplication::processEvents();
     QVERIFY(popup->scrollArea()->verticalScrollBar()->maximum() > 0);
+}
+
+// What a screen reader reads of the painted controls, and what it can do with them: the same
+// interfaces that AT-SPI and UI Automation bridge.
+void WidgetTests::accessibleControlsShowRoleNameValueAndAct() {
+    installAccessibility();
+    Window window;
+    const auto iface = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+
+    VTSlider slider(SliderAxis::horizontal, &window.widget);
+    slider.setValues({125, 250, 500, 1000});
+    slider.setInitialValue(250);
+    slider.setAccessibleName(QStringLiteral("Polling rate"));
+    QList<double> ended;
+    slider.setOnChangeEnd([&](double v) { ended << v; });
+    QAccessibleInterface* s = iface(&slider);
+    QCOMPARE(s->role(), QAccessible::Slider);
+    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Polling rate"));
+    QCOMPARE(s->text(QAccessible::Value), QStringLiteral("250"));
+    QVERIFY(s->valueInterface());
+    QCOMPARE(s->valueInterface()->minimumValue().toDouble(), 125.0);
+    QCOMPARE(s->valueInterface()->maximumValue().toDouble(), 1000.0);
+    s->valueInterface()->setCurrentValue(600);  // the nearest offered value
+    s->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    QCOMPARE(ended, (QList<double>{500, 1000}));
+    QCOMPARE(s->valueInterface()->currentValue().toDouble(), 1000.0);
+
+    VTCheckbox box(false, &window.widget);
+    box.setAccessibleName(QStringLiteral("Speaker mute"));
+    QList<bool> toggled;
+    box.setOnChanged([&](bool v) { toggled << v; });
+    QAccessibleInterface* b = iface(&box);
+    QCOMPARE(b->role(), QAccessible::CheckBox);
+    QVERIFY(b->state().checkable && !b->state().checked);
+    b->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(b->state().checked);
+    QCOMPARE(toggled, QList<bool>{true});
+
+    VTDropdown dropdown({QStringLiteral("static"), QStringLiteral("two_tone")},
+                        QStringLiteral("static"), &window.widget);
+    QStringList chosen;
+    dropdown.setOnSelected([&](const QString& option) { chosen << option; });
+    QAccessibleInterface* d = iface(&dropdown);
+    QCOMPARE(d->role(), QAccessible::ComboBox);
+    QCOMPARE(d->text(QAccessible::Value), QStringLiteral("Static"));
+    QCOMPARE(d->childCount(), 2);
+    QCOMPARE(d->child(1)->text(QAccessible::Name), QStringLiteral("Two Tone"));
+    QVERIFY(d->child(0)->state().selected && !d->child(1)->state().selected);
+    QCOMPARE(d->indexOfChild(d->child(1)), 1);
+    d->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(chosen, QStringList{QStringLiteral("two_tone")});
+    QCOMPARE(d->text(QAccessible::Value), QStringLiteral("Two Tone"));
+
+    VTDiscreteColorPicker palette({0xFFFF0000, 0xFF00FF00, 0xFF123456}, std::nullopt,
+                                  &window.widget);
+    QList<QRgb> picked;
+    palette.setOnSelect([&](QRgb c) { picked << c; });
+    QAccessibleInterface* p = iface(&palette);
+    QCOMPARE(p->role(), QAccessible::List);
+    QCOMPARE(p->childCount(), 3);
+    QCOMPARE(p->child(1)->role(), QAccessible::ListItem);
+    QCOMPARE(p->child(1)->text(QAccessible::Name), QStringLiteral("Green"));
+    QCOMPARE(p->child(2)->text(QAccessible::Name), QStringLiteral("#123456"));
+    QVERIFY(p->child(0)->state().selected);
+    p->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picked, QList<QRgb>{0xFF00FF00});
+    QVERIFY(p->child(1)->state().selected && !p->child(0)->state().selected);
+
+    VTContinuousColorPicker gradient(0xFFFF0000, &window.widget);
+    gradient.setOnSelect([&](QRgb c) { picked << c; });
+    QAccessibleInterface* g = iface(&gradient);
+    QCOMPARE(g->role(), QAccessible::List);
+    QCOMPARE(g->childCount(), 15);
+    QCOMPARE(g->child(2)->text(QAccessible::Name), QStringLiteral("Red"));
+    QVERIFY(g->child(2)->state().selected);
+    g->child(6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picked.last(), QRgb(0xFF00FF00));
+    QCOMPARE(g->text(QAccessible::Value), QStringLiteral("Green"));
+
+    VTColorPickerOverlay dot(0xFF0000FF, &window.widget);
+    dot.setAccessibleName(QStringLiteral("DPI stage 2 colour"));
+    QAccessibleInterface* button = iface(dot.dot());
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("DPI stage 2 colour"));
+    QCOMPARE(button->text(QAccessible::Value), QStringLiteral("Blue"));
+
+    auto* content = new QWidget;
+    content->setAccessibleName(QStringLiteral("Edit Profile"));
+    VTPopup* popup = VTPopup::show(&window.widget, content);
+    QAccessibleInterface* dialog = iface(popup);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Edit Profile"));
+    popup->dismiss();
 }
 
 QTEST_MAIN(WidgetTests)

@@ -43,7 +43,7 @@ _veltrimctl() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "list get set profiles create apply delete export import --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "list get set profiles create apply delete export import watch --help --version" -- "$cur"))
         return 0
     fi
     if [[ $cur == -* ]]; then
@@ -52,13 +52,15 @@ _veltrimctl() {
             set) options+=" --profile" ;;
             create) options+=" --priority" ;;
             import) options+=" --replace" ;;
+            watch) options+=" --apply --count" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return 0
     fi
     case $prev in
-        --profile) _veltrimctl_offer < <("$program" __complete profiles 2>/dev/null) ;;
-        --priority) ;;
+        # Changes are never recorded in a locked profile.
+        --profile) _veltrimctl_offer < <("$program" __complete unlocked-profiles 2>/dev/null) ;;
+        --priority | --count) ;;
         *)
             local position=${#positionals[@]}
             case $command in
@@ -67,12 +69,17 @@ _veltrimctl() {
                 set)
                     if ((position == 0)); then
                         _veltrimctl_offer < <("$program" __complete devices 2>/dev/null)
+                    elif [[ $cur == *=* ]]; then
+                        _veltrimctl_offer < <("$program" __complete values "${positionals[0]}" "${cur%%=*}" 2>/dev/null)
                     else
                         _veltrimctl_offer < <("$program" __complete keys "${positionals[0]}" 2>/dev/null)
                         compopt -o nospace 2>/dev/null
                     fi ;;
-                apply | delete)
+                apply)
                     ((position == 0)) && _veltrimctl_offer < <("$program" __complete profiles 2>/dev/null) ;;
+                delete)
+                    # The locked default cannot be deleted.
+                    ((position == 0)) && _veltrimctl_offer < <("$program" __complete unlocked-profiles 2>/dev/null) ;;
                 export)
                     _veltrimctl_offer < <("$program" __complete profiles 2>/dev/null)
                     COMPREPLY+=($(compgen -f -- "$cur")) ;;

@@ -11,6 +11,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A command that failed in part after its report was written (a profile that some devices did
+// not take): exit 1 with the message on standard error; the report already says what failed.
+class ReportedError : public CommandError {
+public:
+    using CommandError::CommandError;
+};
+
 // A command line that does not say what to do (a setting without "="): exit 2.
 class UsageError : public std::runtime_error {
 public:

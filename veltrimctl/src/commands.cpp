@@ -13,7 +13,10 @@
 #include "command_error.h"
 #include "lookup.h"
 #include "profile_file.h"
+#include "special_file.h"
 #include "text.h"
+#include "utils/color.h"
+#include "utils/limits.h"
 
 namespace veltrimctl {
 
@@ -60,53 +63,149 @@ std::shared_ptr<orrisk::Profile> profileSelectedAtStart(const ProfileList& profi
 }
 
 std::string readInput(const std::string& file) {
-    if (file == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    if (file == "-") return readProfileFileText(std::cin, "standard input");
+    const auto path = pathFromUtf8(file);
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        throw CommandError("cannot read " + file + ": no such file");
     }
-    std::ifstream stream(pathFromUtf8(file), std::ios::binary);
-    if (!stream) {
+    if (status.type() == std::filesystem::file_type::directory) {
+        throw CommandError("cannot import " + file + ": it is a directory; give a profile file");
+    }
+    // A regular file too large is refused before it is read; of others (devices, pipes) only
+    // reading tells.
+    if (status.type() == std::filesystem::file_type::regular) {
+        const auto size = std::filesystem::file_size(path, code);
+        if (!code) checkProfileFileSize(size, file);
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) throw CommandError("cannot read " + file + ": it cannot be opened");
+    return readProfileFileText(stream, file);
+}
+
+// The real file a path names: symbolic links are followed, so that the file they point to is
+// replaced and the links stay.
+std::filesystem::path linkTarget(std::filesystem::path path, const std::string& file) {
+    // As many as POSIX systems follow before they give up (ELOOP).
+    constexpr int kMaxLinks = 40;
+    for (int links = 0; links < kMaxLinks; ++links) {
         std::error_code code;
-        const bool exists = std::filesystem::exists(pathFromUtf8(file), code);
-        throw CommandError("cannot read " + file +
-                           (exists ? ": it cannot be opened" : ": no such file"));
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, code))) return path;
+        const auto target = std::filesystem::read_symlink(path, code);
+        if (code) throw CommandError("cannot write " + file + ": " + systemReason(code));
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    std::string text{std::istreambuf_iterator<char>(stream), {}};
-    if (stream.bad()) throw CommandError("cannot read " + file);
-    return text;
+    throw CommandError("cannot write " + file + ": too many levels of symbolic links");
 }
 
 // Written beside the target and renamed over it, so an export never leaves half a file.
-void writeOutput(const std::string& file, const std::string& text, std::ostream& standardOutput) {
-    if (file == "-") {
-        standardOutput << text << std::flush;
-        return;
-    }
-    const auto target = pathFromUtf8(file);
+void replaceFile(const std::filesystem::path& target, const std::string& text,
+                 const std::string& file, std::optional<std::filesystem::perms> permissions) {
     auto temporary = target;
     temporary += ".veltrimctl-new";
+    std::error_code ignored;
+    // A leftover of an earlier run, or a link put there, is removed, never written through.
+    std::filesystem::remove(temporary, ignored);
     {
         std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
         stream << text;
         stream.flush();
         if (!stream) {
-            std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             throw CommandError("cannot write " + file);
         }
     }
+    // The replaced file keeps who may read it.
+    if (permissions) std::filesystem::permissions(temporary, *permissions, ignored);
     std::error_code code;
     std::filesystem::rename(temporary, target, code);
     if (code) {
-        std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         throw CommandError("cannot write " + file + ": " + systemReason(code));
+    }
+}
+
+// A regular file (or a new one) is replaced whole; a device, FIFO or socket is written to as it
+// is, like "-"; a directory is refused.
+void writeOutput(const std::string& file, const std::string& text, std::ostream& standardOutput) {
+    if (file == "-") {
+        standardOutput << text << std::flush;
+        if (!standardOutput) throw CommandError("cannot write the profiles to standard output");
+        return;
+    }
+    const auto target = linkTarget(pathFromUtf8(file), file);
+    std::error_code code;
+    const auto status = std::filesystem::status(target, code);
+    switch (status.type()) {
+        case std::filesystem::file_type::regular:
+            replaceFile(target, text, file, status.permissions());
+            break;
+        case std::filesystem::file_type::not_found:
+            replaceFile(target, text, file, std::nullopt);
+            break;
+        case std::filesystem::file_type::directory:
+            throw CommandError("cannot write " + file +
+                               ": it is a directory; give a file name, such as " + file +
+                               "/veltrim-profiles.json");
+        case std::filesystem::file_type::block:
+            // A disk: a profile file written there would overwrite what the disk holds.
+            throw CommandError("cannot write " + file + ": it is a block device");
+        case std::filesystem::file_type::none:
+            throw CommandError("cannot write " + file + ": " + systemReason(code));
+        default:
+            writeToSpecialFile(target, text, file);
+    }
+}
+
+// Options in the model's form, but with every colour as the "rrggbb" text that the
+// configurations use (the model writes a palette's colours as integers).
+Json withTextColors(Json json) {
+    if (json.is_object()) {
+        for (auto& [key, value] : json.items()) {
+            if (key == "colors" && value.is_array()) {
+                for (auto& color : value) {
+                    if (color.is_number_integer())
+                        color = orrisk::intColorToHex(color.get<std::int64_t>());
+                }
+            } else {
+                value = withTextColors(std::move(value));
+            }
+        }
+    } else if (json.is_array()) {
+        for (auto& value : json) value = withTextColors(std::move(value));
+    }
+    return json;
+}
+
+// A listing that the library flagged as failed (a damaged device set, say) is a failure, not an
+// empty answer.
+void checkListing() {
+    if (manager().lastListingFlaggedFailed()) {
+        throw CommandError("the device library could not list the devices");
+    }
+}
+
+std::shared_ptr<PeripheralList> listedDevices() {
+    auto peripherals = manager().getPeripherals();
+    checkListing();
+    return peripherals;
+}
+
+// The application state loaded for a command; stored profiles that could not be read are a
+// failure: the default profile that stands in for them is not what the user keeps.
+orrisk::Task<void> loadState(bool profilesOnly) {
+    co_await AppState::instance().reload(profilesOnly);
+    if (!profilesOnly) checkListing();
+    if (manager().storedProfilesUnreadable()) {
+        throw CommandError("the stored profiles could not be read");
     }
 }
 
 }  // namespace
 
 orrisk::Task<void> listDevices(Output output) {
-    const auto peripherals = manager().getPeripherals();
+    const auto peripherals = listedDevices();
     if (output.json) {
         Json devices = Json::array();
         for (std::size_t i = 0; i < peripherals->size(); ++i) {
@@ -133,13 +232,13 @@ orrisk::Task<void> listDevices(Output output) {
 }
 
 orrisk::Task<void> getDevice(Output output, std::string device) {
-    const auto peripherals = manager().getPeripherals();
+    const auto peripherals = listedDevices();
     const auto match = findDevice(*peripherals, device);
     const auto& peripheral = *match.peripheral;
     if (output.json) {
         Json json = deviceJson(match);
         json["configuration"] = peripheral.requireConfiguration()->toJson();
-        json["options"] = peripheral.requireConfigurationOptions()->toJson();
+        json["options"] = withTextColors(peripheral.requireConfigurationOptions()->toJson());
         print(output, json);
         co_return;
     }
@@ -154,12 +253,18 @@ orrisk::Task<void> getDevice(Output output, std::string device) {
         modeRows.insert(modeRows.end(), modes.begin(), modes.end());
         output.out << '\n' << table(modeRows);
     }
+    const auto palette = lightingPalette(peripheral);
+    if (!palette.empty()) {
+        std::vector<std::string> colors;
+        for (const auto color : palette) colors.push_back(orrisk::intColorToHex(color));
+        output.out << "\nLighting palette: " << joined(colors) << '\n';
+    }
 }
 
 orrisk::Task<void> setDevice(Output output, std::string device, std::vector<Assignment> assignments,
                              std::optional<std::string> profile) {
     AppState& state = AppState::instance();
-    co_await state.reload();
+    co_await loadState(false);
     const auto match = findDevice(*state.peripherals(), device);
 
     std::shared_ptr<orrisk::Profile> recordIn;
@@ -173,6 +278,12 @@ orrisk::Task<void> setDevice(Output output, std::string device, std::vector<Assi
         recordIn = profileSelectedAtStart(*state.profiles());
     }
 
+    // The values are checked against the device's own settings, never against a stand-in drawn
+    // because they could not be read.
+    if (!manager().readAgainIfDrawn(*match.peripheral)) {
+        throw CommandError("the settings of " + describeDevice(*match.peripheral) +
+                           " could not be read from the device, so nothing was changed");
+    }
     // Every value is checked before anything is written.
     const auto configuration = editedConfiguration(*match.peripheral, assignments);
     co_await manager().update(match.peripheral, configuration);
@@ -201,7 +312,7 @@ orrisk::Task<void> setDevice(Output output, std::string device, std::vector<Assi
 
 orrisk::Task<void> listProfiles(Output output) {
     AppState& state = AppState::instance();
-    co_await state.reload(true);
+    co_await loadState(true);
     const ProfileList& profiles = *state.profiles();
     const auto selected = profileSelectedAtStart(profiles);
     if (output.json) {
@@ -230,22 +341,20 @@ orrisk::Task<void> createProfile(Output output, std::string name,
                                  std::optional<std::int64_t> priority) {
     if (name.empty()) throw CommandError("a profile needs a name");
     AppState& state = AppState::instance();
-    co_await state.reload();
-    for (const auto& profile : *state.profiles()) {
-        if (lowerCase(profile->name()) == lowerCase(name)) {
-            throw CommandError("there is already a profile named " + inQuotes(profile->name()) +
-                               " (id " + std::to_string(profile->id()) + ")");
-        }
-    }
+    co_await loadState(false);
     // As the window's profile editor makes a new profile: the next id, above every priority,
-    // holding the current settings of the connected devices.
-    const auto profile =
-        orrisk::Profile::fromPeripherals(state.maxProfileId() + 1, name, *state.peripherals(),
-                                         priority.value_or(state.maxProfilePriority() + 1));
-    if (!co_await manager().saveProfile(profile)) {
-        throw CommandError("the device library did not store the profile " +
-                           describeProfile(*profile));
-    }
+    // holding the current settings of the connected devices. The name is checked against the
+    // profiles as stored when the profile is made, under the lock that other creates wait for.
+    const auto profile = co_await state.createProfile(
+        name, priority, *state.peripherals(), [&](const ProfileList& stored) {
+            for (const auto& existing : stored) {
+                if (lowerCase(existing->name()) == lowerCase(name)) {
+                    throw CommandError("there is already a profile named " +
+                                       inQuotes(existing->name()) + " (id " +
+                                       std::to_string(existing->id()) + ")");
+                }
+            }
+        });
     if (output.json) {
         print(output, Json{{"created", profile->toJson()}});
         co_return;
@@ -257,53 +366,79 @@ orrisk::Task<void> createProfile(Output output, std::string name,
 
 orrisk::Task<void> applyProfile(Output output, std::string profile) {
     AppState& state = AppState::instance();
-    co_await state.reload();
+    co_await loadState(false);
     const auto found = findProfile(*state.profiles(), profile);
-    // The writes follow 100 ms later; the program waits for them before it exits.
-    manager().applyProfile(*found);
+    // The writes follow 100 ms later; each device's outcome is awaited and reported.
+    auto writes = manager().startApplyingProfile(*found);
 
-    std::vector<DeviceMatch> applied;
-    std::vector<DeviceMatch> unchanged;
     const auto& peripherals = *state.peripherals();
+    const auto numberOf = [&](const orrisk::Peripheral& peripheral) {
+        const auto at = std::find_if(peripherals.begin(), peripherals.end(),
+                                     [&](const auto& p) { return p.get() == &peripheral; });
+        return static_cast<std::size_t>(at - peripherals.begin()) + 1;
+    };
+    std::vector<DeviceMatch> applied;
+    std::vector<std::pair<DeviceMatch, std::string>> failed;
+    for (auto& write : writes) {
+        const DeviceMatch match{write.peripheral, numberOf(*write.peripheral)};
+        try {
+            co_await std::move(write.write);
+            applied.push_back(match);
+        } catch (const std::exception& error) {
+            failed.emplace_back(match, error.what());
+        }
+    }
+    std::vector<DeviceMatch> unchanged;
     for (std::size_t i = 0; i < peripherals.size(); ++i) {
-        const DeviceMatch match{peripherals[i], i + 1};
-        (found->peripherals().contains(*peripherals[i]) ? applied : unchanged).push_back(match);
+        if (!found->peripherals().contains(*peripherals[i])) {
+            unchanged.push_back({peripherals[i], i + 1});
+        }
     }
     if (output.json) {
         Json json;
         json["profile"] = profileRef(*found);
         json["applied"] = Json::array();
         for (const auto& match : applied) json["applied"].push_back(deviceJson(match));
+        json["failed"] = Json::array();
+        for (const auto& [match, reason] : failed) {
+            Json device = deviceJson(match);
+            device["error"] = reason;
+            json["failed"].push_back(std::move(device));
+        }
         json["unchanged"] = Json::array();
         for (const auto& match : unchanged) json["unchanged"].push_back(deviceJson(match));
         print(output, json);
-        co_return;
-    }
-    if (applied.empty()) {
+    } else if (applied.empty() && failed.empty()) {
         output.out << "Profile " << describeProfile(*found)
                    << " covers none of the connected devices; nothing changed.\n";
-        co_return;
+    } else {
+        if (!applied.empty()) {
+            output.out << "Applied profile " << describeProfile(*found) << " to:\n";
+            for (const auto& match : applied)
+                output.out << "  " << describeDevice(*match.peripheral) << '\n';
+        }
+        for (const auto& match : unchanged) {
+            output.out << "Not in the profile, unchanged: " << describeDevice(*match.peripheral)
+                       << '\n';
+        }
     }
-    output.out << "Applied profile " << describeProfile(*found) << " to:\n";
-    for (const auto& match : applied)
-        output.out << "  " << describeDevice(*match.peripheral) << '\n';
-    for (const auto& match : unchanged) {
-        output.out << "Not in the profile, unchanged: " << describeDevice(*match.peripheral)
-                   << '\n';
+    if (!failed.empty()) {
+        std::vector<std::string> reasons;
+        for (const auto& [match, reason] : failed) reasons.push_back(reason);
+        throw ReportedError("profile " + describeProfile(*found) + " was not applied to every " +
+                            "device: " + joined(reasons, "; "));
     }
 }
 
 orrisk::Task<void> deleteProfile(Output output, std::string profile) {
     AppState& state = AppState::instance();
-    co_await state.reload(true);
+    co_await loadState(true);
     const auto found = findProfile(*state.profiles(), profile);
     if (found->isLocked()) {
         throw CommandError("profile " + describeProfile(*found) +
                            " is locked and cannot be deleted");
     }
-    if (!co_await manager().deleteProfile(found)) {
-        throw CommandError("the device library did not delete profile " + describeProfile(*found));
-    }
+    co_await state.deleteProfile(found);
     if (output.json) {
         print(output, Json{{"deleted", profileRef(*found)}});
         co_return;
@@ -314,7 +449,7 @@ orrisk::Task<void> deleteProfile(Output output, std::string profile) {
 orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profiles,
                                   std::string file) {
     AppState& state = AppState::instance();
-    co_await state.reload(true);
+    co_await loadState(true);
     ProfileList chosen;
     if (profiles.empty()) {
         std::copy_if(state.profiles()->begin(), state.profiles()->end(), std::back_inserter(chosen),
@@ -341,7 +476,7 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
     std::vector<std::string> names;
     for (const auto& profile : chosen) names.push_back(describeProfile(*profile));
     output.out << "Exported " << chosen.size() << (chosen.size() == 1 ? " profile" : " profiles")
-               << " to " << file << (names.empty() ? "" : ": " + joined(names)) << ".\n";
+               << " to " << visible(file) << (names.empty() ? "" : ": " + joined(names)) << ".\n";
 }
 
 orrisk::Task<void> importProfiles(Output output, std::string file, bool replace) {
@@ -354,7 +489,10 @@ orrisk::Task<void> importProfiles(Output output, std::string file, bool replace)
     }
 
     AppState& state = AppState::instance();
-    co_await state.reload(true);
+    // Planned against the profiles as stored now and stored before any other program may
+    // change them: ids and names stay unique.
+    const auto guard = manager().profilesLock().hold();
+    co_await loadState(true);
     const auto steps = planImport(*state.profiles(), entries, replace);
 
     Json report = Json::array();
@@ -392,21 +530,29 @@ orrisk::Task<void> importProfiles(Output output, std::string file, bool replace)
         print(output, Json{{"file", file}, {"profiles", report}});
     } else {
         output.out << "Imported " << stored << (stored == 1 ? " profile" : " profiles") << " from "
-                   << file << (lines.empty() ? ".\n" : ":\n");
-        for (const auto& line : lines) output.out << line << '\n';
+                   << visible(file) << (lines.empty() ? ".\n" : ":\n");
+        for (const auto& line : lines) output.out << visible(line) << '\n';
     }
     if (!failures.empty()) {
-        throw CommandError("the device library did not store " + joined(failures));
+        throw ReportedError("the device library did not store " + joined(failures));
     }
 }
 
 orrisk::Task<void> completionWords(std::ostream& out, std::string what,
-                                   std::optional<std::string> device) {
+                                   std::optional<std::string> device,
+                                   std::optional<std::string> key) {
+    // A name that would show escaped cannot be typed back; the device's number or id and the
+    // profile's id name it instead.
+    const auto offer = [&](const std::string& word) {
+        if (visible(word) == word) out << word << '\n';
+    };
     if (what == "devices") {
         const auto peripherals = manager().getPeripherals();
         for (std::size_t i = 0; i < peripherals->size(); ++i) {
             const auto& peripheral = *(*peripherals)[i];
-            out << i + 1 << '\n' << peripheral.id() << '\n' << peripheral.name() << '\n';
+            out << i + 1 << '\n';
+            offer(peripheral.id());
+            offer(peripheral.name());
         }
         for (const auto type : {orrisk::PeripheralType::mouse, orrisk::PeripheralType::keyboard,
                                 orrisk::PeripheralType::headset}) {
@@ -414,14 +560,28 @@ orrisk::Task<void> completionWords(std::ostream& out, std::string what,
                                              [&](const auto& p) { return p->type() == type; });
             if (count == 1) out << orrisk::peripheralTypeName(type) << '\n';
         }
-    } else if (what == "profiles") {
+    } else if (what == "profiles" || what == "unlocked-profiles") {
         AppState& state = AppState::instance();
         co_await state.reload(true);
-        for (const auto& profile : *state.profiles()) out << profile->name() << '\n';
+        for (const auto& profile : *state.profiles()) {
+            if (what == "unlocked-profiles" && profile->isLocked()) continue;
+            if (visible(profile->name()) == profile->name()) {
+                out << profile->name() << '\n';
+            } else {
+                out << profile->id() << '\n';
+            }
+        }
     } else if (what == "keys" && device) {
         const auto peripherals = manager().getPeripherals();
-        for (const auto& key : settingKeys(*findDevice(*peripherals, *device).peripheral)) {
-            out << key << "=\n";
+        for (const auto& word : settingKeys(*findDevice(*peripherals, *device).peripheral)) {
+            out << word << "=\n";
+        }
+    } else if (what == "values" && device && key) {
+        // The key as typed (any case, "-" for "_") is kept in the words, which complete it.
+        const auto peripherals = manager().getPeripherals();
+        const auto& peripheral = *findDevice(*peripherals, *device).peripheral;
+        for (const auto& value : settingValues(peripheral, parseAssignment(*key + "=").key)) {
+            offer(*key + "=" + value);
         }
     }
 }

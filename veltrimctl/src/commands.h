@@ -37,8 +37,10 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
 // The file "-" is standard input.
 orrisk::Task<void> importProfiles(Output output, std::string file, bool replace);
 
-// Words for the shell's completion, one a line: "devices", "profiles" or "keys" (of `device`).
+// Words for the shell's completion, one a line: "devices", "profiles", "unlocked-profiles",
+// "keys" (of `device`) or "values" (of `device`'s `key`, as "key=value").
 orrisk::Task<void> completionWords(std::ostream& out, std::string what,
-                                   std::optional<std::string> device);
+                                   std::optional<std::string> device,
+                                   std::optional<std::string> key = std::nullopt);
 
 }  // namespace veltrimctl

@@ -9,7 +9,8 @@ namespace veltrimctl {
 // names outside the ANSI code page arrive intact; elsewhere argv as it is.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
-// Windows: the console shows the UTF-8 output as UTF-8. Elsewhere nothing.
+// Windows: the console shows the UTF-8 output as UTF-8. Elsewhere: a standard stream that is
+// closed keeps its number taken, and writing to it fails.
 void prepareConsole();
 
 }  // namespace veltrimctl

@@ -106,7 +106,8 @@ std::string modeOffer(const RGBMode& mode) {
 }
 
 std::string lightingSummary(const orrisk::PeripheralRGB& rgb) {
-    std::string text = rgb.mode();
+    // The mode's name is the device's own text.
+    std::string text = visible(rgb.mode());
     if (rgb.colors() != nullptr && !rgb.colors()->empty()) {
         text += " " + colorList(*rgb.colors(), " ");
     }
@@ -503,6 +504,38 @@ std::vector<std::vector<std::string>> lightingModeRows(const orrisk::Peripheral&
     if (options == nullptr) return rows;
     for (const auto& mode : options->modes()) rows.push_back({mode->name(), modeOffer(*mode)});
     return rows;
+}
+
+std::vector<std::int64_t> lightingPalette(const orrisk::Peripheral& peripheral) {
+    if (const auto* mouse = dynamic_cast<const orrisk::Mouse*>(&peripheral)) {
+        return mouse->configurationOptions()->rgb()->colors();
+    }
+    if (const auto* keyboard = dynamic_cast<const orrisk::Keyboard*>(&peripheral)) {
+        return keyboard->configurationOptions()->rgb()->colors();
+    }
+    return {};
+}
+
+std::vector<std::string> settingValues(const orrisk::Peripheral& peripheral,
+                                       const std::string& key) {
+    std::vector<std::string> values;
+    std::shared_ptr<const orrisk::PeripheralRGBOptions> lighting;
+    if (const auto* mouse = dynamic_cast<const orrisk::Mouse*>(&peripheral)) {
+        if (key == "pr") {
+            for (const auto rate : mouse->configurationOptions()->prs()) {
+                values.push_back(std::to_string(rate));
+            }
+        }
+        lighting = mouse->configurationOptions()->rgb();
+    } else if (const auto* keyboard = dynamic_cast<const orrisk::Keyboard*>(&peripheral)) {
+        lighting = keyboard->configurationOptions()->rgb();
+    } else if (key == "mute" || key == "mic_mute") {
+        values = {"on", "off"};
+    }
+    if (lighting != nullptr && key == "mode") {
+        for (const auto& mode : lighting->modes()) values.push_back(mode->name());
+    }
+    return values;
 }
 
 std::vector<std::string> settingKeys(const orrisk::Peripheral& peripheral) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ std::vector<std::vector<std::string>> lightingModeRows(const orrisk::Peripheral&
 
 // The keys `set` takes for this device (stages and colour spots numbered), for completion.
 std::vector<std::string> settingKeys(const orrisk::Peripheral& peripheral);
+
+// The values offered for a key (as parseAssignment gives it), for completion: the polling rates,
+// the lighting modes, on and off for the mutes; empty for other keys.
+std::vector<std::string> settingValues(const orrisk::Peripheral& peripheral,
+                                       const std::string& key);
+
+// The predefined colours of a mouse's or keyboard's lighting; empty for a headset.
+std::vector<std::int64_t> lightingPalette(const orrisk::Peripheral& peripheral);
 
 // One line: "1000 Hz; DPI 400 500 800; wave 00ff00 0000ff speed 2 brightness 4".
 std::string settingsSummary(const orrisk::Peripheral& peripheral);

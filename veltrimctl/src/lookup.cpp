@@ -32,13 +32,14 @@ std::string deviceChoices(const std::vector<DeviceMatch>& matches) {
 
 }  // namespace
 
+// Names come from devices and files: shown with their control characters escaped.
 std::string describeDevice(const orrisk::Peripheral& peripheral) {
-    return peripheral.name() + " (" + orrisk::peripheralTypeName(peripheral.type()) + " " +
-           peripheral.id() + ")";
+    return visible(peripheral.name()) + " (" + orrisk::peripheralTypeName(peripheral.type()) + " " +
+           visible(peripheral.id()) + ")";
 }
 
 std::string describeProfile(const orrisk::Profile& profile) {
-    return inQuotes(profile.name()) + " (id " + std::to_string(profile.id()) + ")";
+    return inQuotes(visible(profile.name())) + " (id " + std::to_string(profile.id()) + ")";
 }
 
 DeviceMatch findDevice(const PeripheralList& peripherals, const std::string& query) {
@@ -55,20 +56,30 @@ DeviceMatch findDevice(const PeripheralList& peripherals, const std::string& que
     }
 
     const std::string lowerQuery = lowerCase(query);
-    const std::vector<std::function<bool(const orrisk::Peripheral&)>> rules = {
-        [&](const orrisk::Peripheral& p) { return lowerCase(p.id()) == lowerQuery; },
-        [&](const orrisk::Peripheral& p) { return lowerCase(p.name()) == lowerQuery; },
-        [&](const orrisk::Peripheral& p) {
-            return !lowerQuery.empty() && lowerCase(p.name()).find(lowerQuery) != std::string::npos;
-        },
-        [&](const orrisk::Peripheral& p) {
-            return orrisk::peripheralTypeName(p.type()) == lowerQuery;
-        },
+    const auto ofKind = [&](const orrisk::Peripheral& p) {
+        return orrisk::peripheralTypeName(p.type()) == lowerQuery;
+    };
+    struct Rule {
+        std::function<bool(const orrisk::Peripheral&)> matches;
+        bool onlyWhenUnique;  // several matches pass on to the next rule
+    };
+    // A kind that names one device wins over a part of a name ("mouse" in "Mouse Pad Keys");
+    // a kind of several devices is ambiguous only when no name contains the word.
+    const std::vector<Rule> rules = {
+        {[&](const orrisk::Peripheral& p) { return lowerCase(p.id()) == lowerQuery; }, false},
+        {[&](const orrisk::Peripheral& p) { return lowerCase(p.name()) == lowerQuery; }, false},
+        {ofKind, true},
+        {[&](const orrisk::Peripheral& p) {
+             return !lowerQuery.empty() &&
+                    lowerCase(p.name()).find(lowerQuery) != std::string::npos;
+         },
+         false},
+        {ofKind, false},
     };
     for (const auto& rule : rules) {
-        const auto matches = devicesWhere(peripherals, rule);
+        const auto matches = devicesWhere(peripherals, rule.matches);
         if (matches.size() == 1) return matches.front();
-        if (matches.size() > 1) {
+        if (matches.size() > 1 && !rule.onlyWhenUnique) {
             throw CommandError(inQuotes(query) + " matches " + std::to_string(matches.size()) +
                                " devices: " + deviceChoices(matches) + "; name one by its number");
         }

@@ -6,6 +6,8 @@
 
 #include "command_error.h"
 #include "text.h"
+#include "utils/json_reader.h"
+#include "utils/limits.h"
 
 namespace veltrimctl {
 
@@ -13,15 +15,61 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The first `count` characters (code points) of a UTF-8 text.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
 std::string entryName(std::size_t index, const Json& entry) {
+    // Enough of the name to find the entry; a refused name can be megabytes long.
+    constexpr std::size_t kShownCharacters = 40;
     std::string text = "profile " + std::to_string(index + 1) + " of the file";
     if (entry.is_object() && entry.contains("name") && entry["name"].is_string()) {
-        text += " (" + inQuotes(entry["name"].get<std::string>()) + ")";
+        const std::string& name = entry["name"].get_ref<const std::string&>();
+        const bool cut = orrisk::limits::utf8Length(name) > kShownCharacters;
+        text += " (" + inQuotes(cut ? firstCharacters(name, kShownCharacters) + "..." : name) + ")";
     }
     return text;
 }
 
+// The entry's name with a suffix, its end cut so that the whole stays within the name limit.
+std::string nameWithSuffix(const std::string& name, const std::string& suffix) {
+    const std::size_t room = orrisk::limits::kMaxProfileNameLength - suffix.size();
+    return (orrisk::limits::utf8Length(name) > room ? firstCharacters(name, room) : name) + suffix;
+}
+
 }  // namespace
+
+std::string readProfileFileText(std::istream& stream, const std::string& shownName) {
+    constexpr std::uint64_t kLimit = orrisk::limits::kMaxProfileFileBytes;
+    std::string text;
+    std::vector<char> chunk(64 * 1024);
+    try {
+        while (text.size() <= kLimit && stream) {
+            const auto wanted = std::min<std::uint64_t>(chunk.size(), kLimit + 1 - text.size());
+            stream.read(chunk.data(), static_cast<std::streamsize>(wanted));
+            text.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
+        }
+    } catch (const std::exception& error) {
+        throw CommandError("cannot read " + shownName + ": " + error.what());
+    }
+    if (stream.bad()) throw CommandError("cannot read " + shownName);
+    checkProfileFileSize(text.size(), shownName);
+    return text;
+}
+
+void checkProfileFileSize(std::uint64_t bytes, const std::string& shownName) {
+    constexpr std::uint64_t kLimit = orrisk::limits::kMaxProfileFileBytes;
+    if (bytes > kLimit) {
+        throw CommandError("cannot import " + shownName + ": it is larger than " +
+                           std::to_string(kLimit / (1024 * 1024)) +
+                           " MiB, more than a profile file holds; nothing imported");
+    }
+}
 
 std::string profileFileText(const ProfileList& profiles) {
     Json file;
@@ -63,6 +111,13 @@ ProfileList readProfileFile(const std::string& text) {
         }
         try {
             profiles.push_back(orrisk::Profile::fromJson(entries[i]));
+            // What the device library cannot take is refused here, before anything is stored.
+            // An entry without an id gets a free one.
+            if (const auto id = orrisk::json::optionalInt(entries[i], "id")) {
+                orrisk::limits::checkProfileId(*id);
+            }
+            orrisk::limits::checkPriority(profiles.back()->priority());
+            orrisk::limits::checkProfileName(profiles.back()->name());
         } catch (const std::exception& error) {
             throw CommandError(entryName(i, entries[i]) + ": " + error.what());
         }
@@ -101,6 +156,7 @@ std::vector<ImportStep> planImport(const ProfileList& stored, const ProfileList&
         std::int64_t id = fileId;
         const auto renumber = [&](const std::string& why) {
             id = nextId();
+            orrisk::limits::checkProfileId(id);
             step.notes.push_back(why + "; stored as id " + std::to_string(id));
         };
         if (fileId < 0) {
@@ -129,7 +185,7 @@ std::vector<ImportStep> planImport(const ProfileList& stored, const ProfileList&
         };
         std::string name = entry->name();
         for (int suffix = 2; nameTaken(name); ++suffix) {
-            name = entry->name() + " (" + std::to_string(suffix) + ")";
+            name = nameWithSuffix(entry->name(), " (" + std::to_string(suffix) + ")");
         }
         if (name != entry->name()) {
             step.notes.push_back("the name " + inQuotes(entry->name()) + " is taken; named " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,8 +20,17 @@ inline constexpr std::int64_t kProfileFileVersion = 1;
 // The file's text: indented JSON ending with a line break, so that it reads well in a diff.
 std::string profileFileText(const ProfileList& profiles);
 
+// A profile file's text from a stream of any kind (a file, standard input, a pipe, a device that
+// never ends): at most kMaxProfileFileBytes + 1 bytes are read, so a longer one is refused
+// without holding more. CommandError naming `shownName` when it is longer or cannot be read.
+std::string readProfileFileText(std::istream& stream, const std::string& shownName);
+
+// CommandError naming `shownName` when a file of `bytes` is longer than a profile file may be.
+void checkProfileFileSize(std::uint64_t bytes, const std::string& shownName);
+
 // Every entry of the file, read with the model's reader. CommandError naming the first entry
-// that does not read, or what is wrong with the file as a whole.
+// that does not read or holds what the device library cannot take (an id or priority out of
+// range, a name longer than kMaxProfileNameLength), or what is wrong with the file as a whole.
 ProfileList readProfileFile(const std::string& text);
 
 // What importing one entry of the file does.
@@ -36,7 +46,8 @@ struct ImportStep {
 // Imports entries into the stored profiles: an entry keeps its id unless it is missing, already
 // used by an earlier entry, or taken by a stored profile (then the next free id, or with
 // `replace` the stored profile is replaced); names are kept unique (in any case) by a " (2)",
-// " (3)", ... suffix; locked entries are skipped and a locked stored profile is never replaced.
+// " (3)", ... suffix, the name shortened to leave room for it; locked entries are skipped and a
+// locked stored profile is never replaced. RangeError when no id is left for an entry.
 std::vector<ImportStep> planImport(const ProfileList& stored, const ProfileList& entries,
                                    bool replace);
 

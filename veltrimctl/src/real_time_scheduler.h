@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "utils/async/scheduler.h"
@@ -22,14 +24,26 @@ public:
     // Runs every function in (due time, scheduling order), including those scheduled meanwhile.
     // A function that throws ends the run with its error; the rest stay queued.
     void runUntilIdle();
+    // The same, but with nothing left it waits for stop(), which ends the run at once, also
+    // while waiting for the next function (which then stays queued).
+    void runUntilStopped();
+    // Thread-safe: a signal's thread or a console handler may call it.
+    void stop();
 
     std::size_t pending() const { return _queue.size(); }
 
 private:
     using Key = std::pair<Clock::time_point, std::uint64_t>;
 
+    // Whether a function is due now; waits for it, or with `untilStopped` for stop() too.
+    bool _waitForNext(bool untilStopped);
+
     std::uint64_t _sequence = 0;
     std::map<Key, std::function<void()>> _queue;
+    // Only the stop flag is shared with other threads; the queue belongs to the running one.
+    std::mutex _stopMutex;
+    std::condition_variable _stopped;
+    bool _stopRequested = false;
 };
 
 }  // namespace veltrimctl

@@ -16,7 +16,92 @@ std::size_t characterCount(std::string_view text) {
     }));
 }
 
+// The length of the well-formed UTF-8 sequence that starts `text` (not empty), with its code
+// point; 0 when the first byte does not start one (a stray continuation byte, an overlong form,
+// a surrogate, a value past U+10FFFF, or a sequence cut short).
+std::size_t sequenceAt(std::string_view text, char32_t& codePoint) {
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byteAt(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    // The allowed range of the second byte; later ones are always 80 to BF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char c = byteAt(i);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+        codePoint = (codePoint << 6) | (c & 0x3F);
+    }
+    return length;
+}
+
+// Marks that reorder the text around them when a terminal lays out the line.
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, unsigned value, int digits) {
+    static const char* const kDigits = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xF];
+}
+
 }  // namespace
+
+std::string visible(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = sequenceAt(text, c);
+        if (length == 0) {
+            result += "\\x";
+            appendHex(result, static_cast<unsigned char>(text.front()), 2);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (c == 0x1B) {
+            result += "\\e";
+        } else if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            result += "\\x";
+            appendHex(result, static_cast<unsigned>(c), 2);
+        } else if (isBidiControl(c)) {
+            result += "\\u";
+            appendHex(result, static_cast<unsigned>(c), 4);
+        } else {
+            result.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return result;
+}
 
 std::string lowerCase(std::string_view text) {
     std::string result(text);
@@ -58,15 +143,19 @@ std::string inQuotes(std::string_view text) {
 }
 
 std::string table(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::vector<std::string>> shown;
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        std::vector<std::string> cells;
         for (std::size_t column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], characterCount(row[column]));
+            cells.push_back(visible(row[column]));
+            widths[column] = std::max(widths[column], characterCount(cells.back()));
         }
+        shown.push_back(std::move(cells));
     }
     std::string result;
-    for (const auto& row : rows) {
+    for (const auto& row : shown) {
         std::string line;
         for (std::size_t column = 0; column < row.size(); ++column) {
             line += row[column];

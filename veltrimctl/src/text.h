@@ -20,8 +20,14 @@ std::string valueList(const std::vector<std::int64_t>& values);
 // The text in double quotes.
 std::string inQuotes(std::string_view text);
 
+// The text as it may reach a terminal: control characters and the marks that reorder a line
+// shown as escapes ("\e", "\n", "\t", "\r", "\x07" for other C0 controls, DEL and C1 controls,
+// "\u202e" for the bidirectional marks, overrides and isolates), and each byte of malformed
+// UTF-8 as "\xff". Everything else is kept, so escaping twice changes nothing more.
+std::string visible(std::string_view text);
+
 // Columns as wide as their widest cell (counted in UTF-8 characters), separated by two spaces;
-// the last column is not padded.
+// the last column is not padded. Cells are shown `visible`, and their widths count the escapes.
 std::string table(const std::vector<std::vector<std::string>>& rows);
 
 // A colour as the user types it: six hex digits, with or without a leading "#", either case.

@@ -30,8 +30,24 @@ expect() {
     done
 }
 
+# refuse "<line as typed>" <words that must not be offered>...
+refuse() {
+    local line=$1
+    shift
+    expect "$line"
+    local word
+    for word in "$@"; do
+        if printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+            echo "FAIL: \"$line\" offers \"$word\""
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+"$program" create Gaming >/dev/null || exit 1
+
 expect "veltrimctl se" set
-expect "veltrimctl " list get set profiles create apply delete export import
+expect "veltrimctl " list get set profiles create apply delete export import watch
 expect "veltrimctl get " 1 2 3 mouse 'Vireo\ Strike\ GEN\ 1'
 expect "veltrimctl get 258a:" 4401
 expect "veltrimctl set mouse dpi.2" dpi.2= dpi.2.color=
@@ -39,6 +55,17 @@ expect "veltrimctl set headset mic" mic_volume= mic_mute=
 expect "veltrimctl set --json Ember vol" volume=
 expect "veltrimctl apply " Default
 expect "veltrimctl import --" --replace --json
+expect "veltrimctl watch --" --apply --count --json
+# Values of a setting, after its "=".
+expect "veltrimctl set mouse pr=" 125 250 500 1000
+expect "veltrimctl set mouse Polling-Rate=1" 125 1000
+expect "veltrimctl set mouse mode=w" wave
+expect "veltrimctl set headset mute=" on off
+expect "veltrimctl set headset mic_mute=o" on off
+# Changes are never recorded in the locked default, and it cannot be deleted.
+expect "veltrimctl delete " Gaming
+refuse "veltrimctl delete " Default
+refuse "veltrimctl set --profile " Default
 
 if ((failures)); then exit 1; fi
 echo "completion: all offered"

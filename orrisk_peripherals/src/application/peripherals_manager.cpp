@@ -1,8 +1,11 @@
 #include "application/peripherals_manager.h"
 
+#include <algorithm>
+
 #include "infrastructure/local_dynamic_library_client.h"
 #include "infrastructure/platform/shared_library.h"
 #include "utils/errors.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -47,6 +50,28 @@ Task<bool> writeLater(std::shared_ptr<Scheduler> scheduler,
                       std::shared_ptr<const Configuration> configuration) {
     co_await delay(*scheduler, PeripheralsManager::kWriteDelay);
     co_return repository->writeConfiguration(*peripheral, configuration);
+}
+
+// A write that nobody waits for, less the failure of a device that was unplugged between the
+// listing and its write: that device has nothing to take any more, and nothing to report.
+Task<bool> quietWhenGone(std::shared_ptr<LocalUniversalRepository> lister,
+                         PeripheralsManager::ProfileWrite applied) {
+    try {
+        co_return co_await std::move(applied.write);
+    } catch (const DeviceWriteError&) {
+        // A listing that fails too leaves the refusal to be reported.
+        bool stillThere = true;
+        try {
+            const auto listed = lister->getPeripherals();
+            stillThere = std::any_of(listed.begin(), listed.end(), [&](const auto& p) {
+                return p->type() == applied.peripheral->type() &&
+                       p->id() == applied.peripheral->id();
+            });
+        } catch (const std::exception&) {
+        }
+        if (stillThere) throw;
+    }
+    co_return false;
 }
 
 }  // namespace
@@ -94,13 +119,30 @@ std::shared_ptr<PeripheralsManager::PeripheralList> PeripheralsManager::getPerip
     return peripherals;
 }
 
+PeripheralsManager::PeripheralList PeripheralsManager::listPeripherals() {
+    return _peripheralsRepository->getPeripherals();
+}
+
 Task<bool> PeripheralsManager::update(std::shared_ptr<Peripheral> peripheral,
-                                      std::shared_ptr<const Configuration> configuration) {
+                                      std::shared_ptr<const Configuration> configuration,
+                                      Source source) {
+    const auto shown = peripheral->hasConfiguration() ? typedConfiguration(*peripheral) : nullptr;
     if (configuration == nullptr) configuration = typedConfiguration(*peripheral);
     const auto options = typedOptions(*peripheral);
+    auto repository = _chooseRepository(*peripheral);
+    if (source == Source::change && shown != nullptr && shown->isDrawn()) {
+        // The change was made on values the device never had: read its own settings first.
+        if (!readAgainIfDrawn(*peripheral)) {
+            throw UnreadSettingsError("The settings of " + peripheral->name() +
+                                      " could not be read from the device, so nothing was "
+                                      "changed");
+        }
+        configuration = Configuration::carriedOver(*configuration, *shown,
+                                                   *typedConfiguration(*peripheral),
+                                                   peripheral->type());
+    }
     auto corrected = configuration->rectified(*options);
     // Everything that can fail comes before the peripheral changes.
-    auto repository = _chooseRepository(*peripheral);
     auto scheduler = _writeScheduler();
     // Shown at once; written later.
     peripheral->setConfiguration(corrected);
@@ -108,16 +150,35 @@ Task<bool> PeripheralsManager::update(std::shared_ptr<Peripheral> peripheral,
                       std::move(corrected));
 }
 
-bool PeripheralsManager::applyProfile(const Profile& profile) {
-    if (_connectedPeripherals == nullptr) return true;
+bool PeripheralsManager::readAgainIfDrawn(Peripheral& peripheral) {
+    if (!peripheral.configurationDrawn()) return true;
+    auto fresh = _chooseRepository(peripheral)->readConfiguration(peripheral);
+    if (fresh->isDrawn()) return false;
+    peripheral.setConfiguration(std::move(fresh));
+    return true;
+}
+
+std::vector<PeripheralsManager::ProfileWrite> PeripheralsManager::startApplyingProfile(
+    const Profile& profile) {
+    std::vector<ProfileWrite> writes;
+    if (_connectedPeripherals == nullptr) return writes;
     const std::shared_ptr<PeripheralList> connected = _connectedPeripherals;
     for (const auto& peripheral : *connected) {
-        for (const auto& [key, configuration] : profile.peripherals()) {
-            if (*key == *peripheral) {
-                update(peripheral, configuration).detach();
-                break;
-            }
+        const auto configuration = profile.peripherals().find(*peripheral);
+        if (configuration == nullptr) continue;
+        // One device that cannot take its entry must not keep the others from theirs.
+        try {
+            writes.push_back({peripheral, update(peripheral, configuration, Source::profile)});
+        } catch (...) {
+            writes.push_back({peripheral, Task<bool>::fromException(std::current_exception())});
         }
+    }
+    return writes;
+}
+
+bool PeripheralsManager::applyProfile(const Profile& profile) {
+    for (auto& applied : startApplyingProfile(profile)) {
+        quietWhenGone(_peripheralsRepository, std::move(applied)).detach();
     }
     return true;
 }
@@ -125,10 +186,24 @@ bool PeripheralsManager::applyProfile(const Profile& profile) {
 Task<PeripheralsManager::ProfileList> PeripheralsManager::getProfiles() {
     // Held by value: the coroutine must not depend on this manager staying the global one.
     auto repository = _profilesRepository;
+    auto lock = _profilesLock;
+    const auto guard = lock->hold();
     ProfileList profiles = co_await repository->get();
-    // Written back at once, so the default profile is stored whenever it had to be added.
-    for (const auto& profile : profiles) repository->save(profile).detach();
+    // Stored profiles that could not be read: the default stands in for them, and nothing is
+    // written over what the store holds.
+    if (repository->storedListUnreadable()) co_return profiles;
+    for (const auto& profile : profiles) {
+        // A profile whose id the library cannot take was never stored under it; writing it
+        // back would only fail.
+        const bool storable =
+            profile->id() >= limits::kMinProfileId && profile->id() <= limits::kMaxProfileId;
+        if (storable && !repository->isStoredAsIs(*profile)) repository->save(profile).detach();
+    }
     co_return profiles;
+}
+
+void PeripheralsManager::setProfilesLockFile(const std::string& path) {
+    _profilesLock = std::make_shared<ProfilesLock>(path);
 }
 
 Task<bool> PeripheralsManager::saveProfile(std::shared_ptr<const Profile> profile) {

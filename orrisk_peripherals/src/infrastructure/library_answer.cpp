@@ -13,4 +13,23 @@ nlohmann::ordered_json decodeAnswer(const Response& response, const std::string&
     }
 }
 
+void WriteOutcome::check(const Response& response, const std::string& request) {
+    if (response.success() || _failed) return;
+    _failed = true;
+    std::string text;
+    try {
+        text = response.message();
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    // A report, not a dump: a long answer is cut.
+    constexpr std::size_t kMaxReason = 200;
+    if (text.size() > kMaxReason) text = text.substr(0, kMaxReason) + "...";
+    _reason = request + " was refused" + (text.empty() ? std::string() : ": " + text);
+}
+
+void WriteOutcome::throwIfFailed(const std::string& deviceName) const {
+    if (_failed) throw DeviceWriteError(deviceName + " did not take the settings (" + _reason + ")");
+}
+
 }  // namespace orrisk

@@ -6,6 +6,7 @@
 
 #include "infrastructure/platform/task_allocator.h"
 #include "utils/errors.h"
+#include "utils/limits.h"
 
 namespace orrisk {
 
@@ -35,9 +36,11 @@ Response copyOf(const ResponseRecord& record) {
     return Response(record.dSuccess, record.dMessage);
 }
 
-// Low 32 bits, as the library takes 32-bit integers.
-std::int32_t narrowed(const std::optional<std::int64_t>& value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value_or(0)));
+// The library takes 32-bit integers. A wider value is refused before the request: cut to its low
+// bits it would reach another profile or setting.
+std::int32_t checkedInt32(const std::optional<std::int64_t>& value, const std::string& what) {
+    limits::checkInt32(value.value_or(0), what);
+    return static_cast<std::int32_t>(value.value_or(0));
 }
 
 // One argument text in a buffer of the argument allocator, given back when the call is over.
@@ -115,19 +118,21 @@ Response LocalDynamicLibraryClient::list(const std::string& kind, const std::str
 Response LocalDynamicLibraryClient::profile(const std::string& command,
                                             std::optional<std::int64_t> id,
                                             std::optional<std::string> json) {
+    limits::checkProfileId(id.value_or(0));
     auto* fn = reinterpret_cast<ProfileFn*>(_export("Profile"));
     ArgumentText a1(_allocator, command, "Profile");
     ArgumentText a3(_allocator, textOrEmpty(json), "Profile");
-    return copyOf(fn(a1.get(), narrowed(id), a3.get()));
+    return copyOf(fn(a1.get(), static_cast<std::int32_t>(id.value_or(0)), a3.get()));
 }
 
 Response LocalDynamicLibraryClient::headset(const std::string& command,
                                             std::optional<std::string> key,
                                             std::optional<std::int64_t> value) {
+    const std::int32_t sentValue = checkedInt32(value, "headset value");
     auto* fn = reinterpret_cast<HeadsetFn*>(_export("Headset"));
     ArgumentText a1(_allocator, command, "Headset");
     ArgumentText a2(_allocator, textOrEmpty(key), "Headset");
-    return copyOf(fn(a1.get(), a2.get(), narrowed(value)));
+    return copyOf(fn(a1.get(), a2.get(), sentValue));
 }
 
 namespace {
@@ -135,15 +140,13 @@ namespace {
 Response callLighting(LightingFn* fn, const ArgumentAllocator& allocator, const char* name,
                       const std::string& id, const std::string& command,
                       const std::optional<std::string>& mode,
-                      const std::optional<std::string>& colors,
-                      const std::optional<std::int64_t>& speed,
-                      const std::optional<std::int64_t>& brightness) {
+                      const std::optional<std::string>& colors, std::int32_t sentSpeed,
+                      std::int32_t sentBrightness) {
     ArgumentText a1(allocator, id, name);
     ArgumentText a2(allocator, command, name);
     ArgumentText a3(allocator, textOrEmpty(mode), name);
     ArgumentText a4(allocator, textOrEmpty(colors), name);
-    return copyOf(
-        fn(a1.get(), a2.get(), a3.get(), a4.get(), narrowed(speed), narrowed(brightness)));
+    return copyOf(fn(a1.get(), a2.get(), a3.get(), a4.get(), sentSpeed, sentBrightness));
 }
 
 Response callTextSetting(TextSettingFn* fn, const ArgumentAllocator& allocator, const char* name,
@@ -162,9 +165,11 @@ Response LocalDynamicLibraryClient::keyboardRGB(const std::string& id, const std
                                                 std::optional<std::string> colors,
                                                 std::optional<std::int64_t> speed,
                                                 std::optional<std::int64_t> brightness) {
+    const std::int32_t sentSpeed = checkedInt32(speed, "lighting speed");
+    const std::int32_t sentBrightness = checkedInt32(brightness, "lighting brightness");
     auto* fn = reinterpret_cast<LightingFn*>(_export("KeyboardRGB"));
-    return callLighting(fn, _allocator, "KeyboardRGB", id, command, mode, colors, speed,
-                        brightness);
+    return callLighting(fn, _allocator, "KeyboardRGB", id, command, mode, colors, sentSpeed,
+                        sentBrightness);
 }
 
 Response LocalDynamicLibraryClient::mouseRGB(const std::string& id, const std::string& command,
@@ -172,8 +177,11 @@ Response LocalDynamicLibraryClient::mouseRGB(const std::string& id, const std::s
                                              std::optional<std::string> colors,
                                              std::optional<std::int64_t> speed,
                                              std::optional<std::int64_t> brightness) {
+    const std::int32_t sentSpeed = checkedInt32(speed, "lighting speed");
+    const std::int32_t sentBrightness = checkedInt32(brightness, "lighting brightness");
     auto* fn = reinterpret_cast<LightingFn*>(_export("MouseRGB"));
-    return callLighting(fn, _allocator, "MouseRGB", id, command, mode, colors, speed, brightness);
+    return callLighting(fn, _allocator, "MouseRGB", id, command, mode, colors, sentSpeed,
+                        sentBrightness);
 }
 
 Response LocalDynamicLibraryClient::mouseDPI(const std::string& id, const std::string& command,

@@ -1,5 +1,6 @@
 #include "infrastructure/local_headset_repository.h"
 
+#include <set>
 #include <string>
 
 #include "infrastructure/library_answer.h"
@@ -9,15 +10,24 @@ namespace orrisk {
 
 namespace {
 
-// Sends `key` (with `prefix`) for each member of `next` whose value differs from `previous`.
+// Sends `key` (with `prefix`) for each member of `next` whose value differs from `previous` or
+// whose last set was refused; a refused key stays in `unknown` until a set of it succeeds.
 void sendChanged(DynamicLibraryClient& client, const nlohmann::ordered_json& next,
-                 const nlohmann::ordered_json* previous, const std::string& prefix) {
+                 const nlohmann::ordered_json* previous, const std::string& prefix,
+                 std::set<std::string>& unknown, WriteOutcome& outcome) {
     for (const auto& [key, value] : next.items()) {
-        if (previous != nullptr) {
+        const std::string sentKey = prefix + key;
+        if (previous != nullptr && unknown.count(sentKey) == 0) {
             const auto old = previous->find(key);
             if (old != previous->end() && *old == value) continue;
         }
-        client.headset("set", prefix + key, value.get<std::int64_t>());
+        const Response response = client.headset("set", sentKey, value.get<std::int64_t>());
+        outcome.check(response, "Headset set " + sentKey);
+        if (response.success()) {
+            unknown.erase(sentKey);
+        } else {
+            unknown.insert(sentKey);
+        }
     }
 }
 
@@ -35,6 +45,7 @@ std::shared_ptr<const HeadsetConfiguration> LocalHeadsetRepository::readConfigur
     const auto document = decodeAnswer(client->headset("get", "all"), "Headset get");
     json::expectObject(document, "the headset's configuration");
     _currentConfiguration = HeadsetConfiguration::fromJson(document);
+    _unknownKeys.clear();
     return _currentConfiguration;
 }
 
@@ -48,10 +59,13 @@ bool LocalHeadsetRepository::writeConfiguration(
         previousMic = _currentConfiguration->mic()->toJson();
     }
     const bool known = _currentConfiguration != nullptr;
+    WriteOutcome outcome;
     sendChanged(*client, configuration->speaker()->toJson(), known ? &previousSpeaker : nullptr,
-                "");
-    sendChanged(*client, configuration->mic()->toJson(), known ? &previousMic : nullptr, "mic_");
+                "", _unknownKeys, outcome);
+    sendChanged(*client, configuration->mic()->toJson(), known ? &previousMic : nullptr, "mic_",
+                _unknownKeys, outcome);
     _currentConfiguration = configuration;
+    outcome.throwIfFailed(headset.name());
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "domain/core/dynamic_library_client_consumer.h"
 #include "domain/peripherals/peripherals_repository.h"
@@ -19,7 +21,8 @@ public:
     std::shared_ptr<const HeadsetConfigurationOptions> readConfigurationOptions(
         const Headset& headset) override;
     std::shared_ptr<const HeadsetConfiguration> readConfiguration(const Headset& headset) override;
-    // Before any read, every setting counts as changed.
+    // Before any read, every setting counts as changed. A refused setting is sent again by the
+    // next write whatever its value; the refusal throws DeviceWriteError once all were sent.
     bool writeConfiguration(
         const Headset& headset,
         const std::shared_ptr<const HeadsetConfiguration>& configuration) override;
@@ -30,6 +33,8 @@ public:
 
 private:
     std::shared_ptr<const HeadsetConfiguration> _currentConfiguration;
+    // Keys as sent ("volume", "mic_mute") whose last set was refused.
+    std::set<std::string> _unknownKeys;
 };
 
 }  // namespace orrisk

@@ -30,8 +30,11 @@ std::shared_ptr<const KeyboardConfiguration> LocalKeyboardsRepository::readConfi
 bool LocalKeyboardsRepository::writeConfiguration(
     const Keyboard& keyboard, const std::shared_ptr<const KeyboardConfiguration>& configuration) {
     const KeyboardRGB& rgb = *configuration->rgb();
-    client->keyboardRGB(keyboard.id(), "set", rgb.mode(), rgb.stringifiedColors(), rgb.speed(),
-                        rgb.brightness());
+    WriteOutcome outcome;
+    outcome.check(client->keyboardRGB(keyboard.id(), "set", rgb.mode(), rgb.stringifiedColors(),
+                                      rgb.speed(), rgb.brightness()),
+                  "KeyboardRGB set");
+    outcome.throwIfFailed(keyboard.name());
     return true;
 }
 

@@ -36,7 +36,9 @@ std::shared_ptr<const MouseConfiguration> LocalMouseRepository::readConfiguratio
         document["dpi"] = decodeAnswer(dpi, "MouseDPI get");
         configuration = MouseConfiguration::fromJson(document);
     } else {
-        configuration = mouse.randomConfiguration();
+        // A stand-in: nothing to compare a later write against, so that write sends every part.
+        _configurations.erase(id);
+        return mouse.randomConfiguration();
     }
     _remember(mouse, *configuration);
     return configuration;
@@ -49,16 +51,25 @@ bool LocalMouseRepository::writeConfiguration(
     const MouseConfiguration* previous =
         found == _configurations.end() ? nullptr : found->second.get();
 
+    WriteOutcome outcome;
     const MouseRGB& rgb = *configuration->rgb();
     if (previous == nullptr || !(*previous->rgb() == rgb)) {
-        client->mouseRGB(id, "set", rgb.mode(), rgb.stringifiedColors(), rgb.speed(),
-                         rgb.brightness());
+        outcome.check(client->mouseRGB(id, "set", rgb.mode(), rgb.stringifiedColors(), rgb.speed(),
+                                       rgb.brightness()),
+                      "MouseRGB set");
     }
     if (previous == nullptr || previous->pr() != configuration->pr()) {
-        client->mousePR(id, "set", std::to_string(configuration->pr()));
+        outcome.check(client->mousePR(id, "set", std::to_string(configuration->pr())),
+                      "MousePollingRate set");
     }
     if (previous == nullptr || !(*previous->dpi() == *configuration->dpi())) {
-        client->mouseDPI(id, "set", configuration->dpi()->toString());
+        outcome.check(client->mouseDPI(id, "set", configuration->dpi()->toString()),
+                      "MouseDPI set");
+    }
+    if (outcome.failed()) {
+        // What the mouse holds now is unknown: the next write sends every part again.
+        _configurations.erase(id);
+        outcome.throwIfFailed(mouse.name());
     }
     _remember(mouse, *configuration);
     return true;

@@ -20,9 +20,12 @@ public:
 
     std::shared_ptr<const MouseConfigurationOptions> readConfigurationOptions(
         const Mouse& mouse) override;
-    // A random configuration from the mouse's options when any of the three answers is flagged
-    // as failed.
+    // A random configuration from the mouse's options, marked as drawn and not remembered, when
+    // any of the three answers is flagged as failed.
     std::shared_ptr<const MouseConfiguration> readConfiguration(const Mouse& mouse) override;
+    // Sends the parts that differ from what was last read or written (all of them when nothing
+    // is known). A refused request throws DeviceWriteError once every part was sent, and the
+    // mouse's record is dropped, so the next write sends every part again.
     bool writeConfiguration(
         const Mouse& mouse,
         const std::shared_ptr<const MouseConfiguration>& configuration) override;

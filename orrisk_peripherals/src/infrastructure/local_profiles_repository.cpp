@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "infrastructure/library_answer.h"
 
@@ -23,9 +24,12 @@ bool listsProfiles(const Response& response) {
     }
 }
 
-// `*unreadable` tells whether a stored list was there but could not be read.
-ProfilesRepository::ProfileList readProfiles(const Response& response, bool* unreadable) {
+// `*unreadable` tells whether a stored list was there but could not be read; `stored` receives
+// each read profile's stored text, compacted, by id.
+ProfilesRepository::ProfileList readProfiles(const Response& response, bool* unreadable,
+                                             std::unordered_map<std::int64_t, std::string>* stored) {
     *unreadable = false;
+    stored->clear();
     if (!response.success()) {
         // "No profiles to give" while the message lists some: the store holds profiles that the
         // application will not show, so it must not write over them either.
@@ -41,9 +45,11 @@ ProfilesRepository::ProfileList readProfiles(const Response& response, bool* unr
         for (const auto& element : document) {
             if (!element.is_object()) return defaultOnly();
             profiles.push_back(Profile::fromJson(element));
+            (*stored)[profiles.back()->id()] = element.dump();
         }
     } catch (const std::exception&) {
         // One unreadable profile drops them all.
+        stored->clear();
         return defaultOnly();
     }
     *unreadable = false;
@@ -59,7 +65,12 @@ ProfilesRepository::ProfileList readProfiles(const Response& response, bool* unr
 // Coroutines: the request is made before the task is handed back, and a failure travels with it.
 Task<ProfilesRepository::ProfileList> LocalProfilesRepository::get() {
     const Response response = client->profile("get");
-    co_return readProfiles(response, &_storedListUnreadable);
+    co_return readProfiles(response, &_storedListUnreadable, &_storedTexts);
+}
+
+bool LocalProfilesRepository::isStoredAsIs(const Profile& profile) const {
+    const auto found = _storedTexts.find(profile.id());
+    return found != _storedTexts.end() && found->second == profile.toString();
 }
 
 namespace {

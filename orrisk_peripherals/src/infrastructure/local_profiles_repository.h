@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 #include "domain/core/dynamic_library_client_consumer.h"
 #include "domain/profile/profiles_repository.h"
 
@@ -25,8 +29,13 @@ public:
     // that a stored one may hold, and a save would overwrite it.
     bool storedListUnreadable() const { return _storedListUnreadable; }
 
+    // Whether the last get() read `profile` from the store in exactly its own JSON form (compact
+    // text compared), so writing it back would change nothing.
+    bool isStoredAsIs(const Profile& profile) const;
+
 private:
     bool _storedListUnreadable = false;
+    std::unordered_map<std::int64_t, std::string> _storedTexts;
 };
 
 }  // namespace orrisk

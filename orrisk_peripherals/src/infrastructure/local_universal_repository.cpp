@@ -10,6 +10,7 @@ std::vector<std::shared_ptr<Peripheral>> LocalUniversalRepository::getPeripheral
     PeripheralType kind) {
     // The application always lists every kind; the second selector is always "false".
     const Response response = client->list("all", "false");
+    _lastListingFlaggedFailed = !response.success();
     const auto document = decodeAnswer(response, "List");
     json::expectObject(document, "the peripheral listing");
 

@@ -14,6 +14,14 @@ public:
     // list under a kind other than the three fails with "Not supported".
     std::vector<std::shared_ptr<Peripheral>> getPeripherals(
         PeripheralType kind = PeripheralType::all) override;
+
+    // Whether the last listing's flag was false. The listing itself does not read it (a library
+    // may answer a usable list under either flag); a tool that must tell a failed listing from
+    // an empty one asks.
+    bool lastListingFlaggedFailed() const { return _lastListingFlaggedFailed; }
+
+private:
+    bool _lastListingFlaggedFailed = false;
 };
 
 }  // namespace orrisk

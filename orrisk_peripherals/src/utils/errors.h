@@ -66,6 +66,26 @@ public:
     using Error::Error;
 };
 
+// A device did not take what was written to it (a "set" answered with a false flag). The message
+// names the device and carries the library's own text.
+class DeviceWriteError : public Error {
+public:
+    using Error::Error;
+};
+
+// A change was asked of a device whose settings could not be read, and reading them again failed
+// too: nothing was sent, since the change would carry values the device never had.
+class UnreadSettingsError : public Error {
+public:
+    using Error::Error;
+};
+
+// The profiles are held by another of our programs for longer than a change may wait.
+class ProfilesLockedError : public Error {
+public:
+    using Error::Error;
+};
+
 // A listener list changed while it was being notified.
 class ConcurrentModificationError : public Error {
 public:

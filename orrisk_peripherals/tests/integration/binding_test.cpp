@@ -145,13 +145,53 @@ TEST(BindingCallTest, RecordComesBackWhole) {
     EXPECT_EQ(listed.dSuccess, 2);
     EXPECT_EQ(listed.toString(), "true: []");
 
-    // Integers in the middle of texts, narrowed to their low 32 bits.
+    // Integers in the middle of texts.
     EXPECT_EQ(client.profile("save", 12, "{}").message(), "save|12|{}");
-    EXPECT_EQ(client.profile("delete", 0x100000005LL).message(), "delete|5|");
-    EXPECT_EQ(client.profile("delete", 0xFFFFFFFFLL).message(), "delete|-1|");
-    EXPECT_EQ(client.profile("delete", -2).message(), "delete|-2|");
+    EXPECT_EQ(client.profile("delete", 2147483647).message(), "delete|2147483647|");
 
     EXPECT_FALSE(client.headset("get", "all").success());
+}
+
+// A value wider than the 32 bits the library takes would arrive cut to its low bits, as another
+// profile or setting: it is refused before any request.
+TEST(BindingCallTest, IntegersOutsideTheLibrarysRangeAreRefusedBeforeTheCall) {
+    LocalDynamicLibraryClient client(partialLibraryPath());
+    client.load();
+    auto callCount = reinterpret_cast<int (*)()>(
+        platform::SharedLibrary::open(partialLibraryPath()).symbol("PartialCallCount"));
+    ASSERT_NE(callCount, nullptr);
+    const std::int64_t kTop = 2147483647;
+    const std::int64_t kBottom = -kTop - 1;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"profile id at the top", [&] { client.profile("delete", kTop); }, true},
+        {"profile id past the top", [&] { client.profile("delete", kTop + 1); }, false},
+        {"profile id that wraps to 5", [&] { client.profile("delete", 0x100000005LL); }, false},
+        {"negative profile id", [&] { client.profile("delete", -2); }, false},
+        {"headset value at the bottom", [&] { client.headset("set", "volume", kBottom); }, true},
+        {"headset value past the bottom",
+         [&] { client.headset("set", "volume", kBottom - 1); },
+         false},
+        {"lighting speed past the top",
+         [&] { client.mouseRGB("1:2", "set", "wave", "", kTop + 1, 1); },
+         false},
+        {"lighting brightness past the top",
+         [&] { client.keyboardRGB("1:2", "set", "wave", "", 1, INT64_MAX); },
+         false},
+    };
+    for (const auto& c : cases) {
+        const int before = callCount();
+        if (c.sent) {
+            EXPECT_NO_THROW(c.call()) << c.name;
+        } else {
+            EXPECT_THROW(c.call(), RangeError) << c.name;
+        }
+        EXPECT_EQ(callCount() - before, c.sent ? 1 : 0) << c.name;
+    }
 }
 
 TEST(BindingCallTest, UnreadableMessagesFailOnlyWhenRead) {
@@ -284,7 +324,7 @@ TEST_F(CorvaneTest, EveryOperationSendsItsArgumentsInOrderWithDefaults) {
          [](auto& c) { c.profile("get"); },
          {{"export", "Profile"}, {"args", {"get", 0, ""}}, {"bytes", {3, null, 0}}}},
         {"profile delete",
-         [](auto& c) { c.profile("delete", 0x100000007LL); },
+         [](auto& c) { c.profile("delete", 7); },
          {{"export", "Profile"}, {"args", {"delete", 7, ""}}, {"bytes", {6, null, 0}}}},
         {"headset config",
          [](auto& c) { c.headset("config"); },

@@ -164,24 +164,46 @@ TEST_F(LocalMouseRepositoryTest, DpiStagesMayComeAsAList) {
     EXPECT_EQ(repository.readConfiguration(mouse)->dpi()->toString(), "00ff00:1600");
 }
 
-TEST_F(LocalMouseRepositoryTest, AFalseFlagGivesARandomConfigurationThatTheNextWriteComparesWith) {
+TEST_F(LocalMouseRepositoryTest, AFalseFlagGivesADrawnConfigurationThatIsNotRemembered) {
     readOptions();
+    repository.readConfiguration(mouse);  // remembered: the mouse's real settings
     client->script("MouseDPI", "get", {false, R"("ff0000:400")"});
 
-    const auto random = repository.readConfiguration(mouse);
+    const auto drawn = repository.readConfiguration(mouse);
 
-    // Drawn from the options: a polling rate and lighting mode the mouse offers.
-    EXPECT_THAT(mouse.configurationOptions()->prs(), ::testing::Contains(random->pr()));
-    EXPECT_EQ(repository.configurations().at(kMouseId)->dpi(), random->dpi());
-
+    // Drawn from the options and marked so: a polling rate and lighting mode the mouse offers.
+    EXPECT_TRUE(drawn->isDrawn());
+    EXPECT_THAT(mouse.configurationOptions()->prs(), ::testing::Contains(drawn->pr()));
+    // Nothing is known of the mouse any more, so a write sends every part; a write compared
+    // with drawn values would leave the mouse with values it never had.
+    EXPECT_EQ(repository.configurations().count(kMouseId), 0u);
     client->clearRequests();
-    EXPECT_TRUE(repository.writeConfiguration(mouse, random));
-    EXPECT_THAT(client->requests(), IsEmpty());
+    const std::int64_t otherRate = drawn->pr() == 500 ? 250 : 500;
+    repository.writeConfiguration(mouse, drawn->copyWith({.pr = otherRate}));
+    EXPECT_EQ(client->requests().size(), 3u);
+}
 
-    const std::int64_t otherRate = random->pr() == 500 ? 250 : 500;
-    repository.writeConfiguration(mouse, random->copyWith({.pr = otherRate}));
-    EXPECT_THAT(client->requests(), ElementsAre("MousePollingRate [\"258a:4401\",\"set\",\"" +
-                                                std::to_string(otherRate) + "\"]"));
+TEST_F(LocalMouseRepositoryTest, ARefusedSetIsReportedAfterEveryPartWasSentAndNothingIsRemembered) {
+    readOptions();
+    const auto read = repository.readConfiguration(mouse);
+    client->script("MousePollingRate", "set", {false, "rate not offered"});
+    client->clearRequests();
+
+    const auto changed = read->copyWith({.pr = 250, .dpi = MouseDPI::fromString("ff0000:500")});
+    try {
+        repository.writeConfiguration(mouse, changed);
+        FAIL() << "a refused set must be reported";
+    } catch (const DeviceWriteError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Vireo Strike GEN 1"));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("MousePollingRate set"));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("rate not offered"));
+    }
+    EXPECT_EQ(client->requests().size(), 2u);  // the rate and the stages
+    // The next write of the same settings sends them all again.
+    client->script("MousePollingRate", "set", {true, ""});
+    client->clearRequests();
+    EXPECT_TRUE(repository.writeConfiguration(mouse, changed));
+    EXPECT_EQ(client->requests().size(), 3u);
 }
 
 TEST_F(LocalMouseRepositoryTest, AnyFalseFlagFallsBackWithoutReadingTheMessages) {
@@ -273,12 +295,13 @@ TEST_F(LocalKeyboardsRepositoryTest, ReadsOptionsAndConfigurationUnderRgb) {
 
 TEST_F(LocalKeyboardsRepositoryTest, AnUnusableAnswerGivesARandomConfiguration) {
     const std::vector<ScriptedLibraryClient::Answer> answers = {
-        {true, "not json {"}, {true, "[]"},       {true, R"({"mode":"off"})"},
+        {true, "not json {"}, {true, "[]"},       {true, R"({"mode":7})"},
         {true, std::nullopt}, {true, "\xff\xfe"},
     };
     for (const auto& answer : answers) {
         client->script("KeyboardRGB", "get", answer);
         const auto configuration = repository.readConfiguration(keyboard);
+        EXPECT_TRUE(configuration->isDrawn()) << answer.message.value_or("null");
         const auto& modes = keyboard.configurationOptions()->rgb()->modes();
         EXPECT_TRUE(std::any_of(modes.begin(), modes.end(), [&](const auto& mode) {
             return mode->name() == configuration->rgb()->mode();
@@ -293,6 +316,9 @@ TEST_F(LocalKeyboardsRepositoryTest, EveryWriteSendsTheWholeLighting) {
     repository.writeConfiguration(keyboard, configuration);
     const std::string expected = R"(KeyboardRGB ["2ea8:2123","set","center_surfing","",3,5])";
     EXPECT_THAT(client->requests(), ElementsAre(expected, expected));
+
+    client->script("KeyboardRGB", "set", {false, "mode not offered"});
+    EXPECT_THROW(repository.writeConfiguration(keyboard, configuration), DeviceWriteError);
 }
 
 // --- Headset -------------------------------------------------------------------------------
@@ -318,6 +344,24 @@ TEST_F(LocalHeadsetRepositoryTest, AnswersOfTheWrongShapeFail) {
     EXPECT_THROW((void)repository.readConfigurationOptions(headset), TypeError);
     client->script("Headset", "get", {true, R"({"speaker":{}})"});
     EXPECT_THROW((void)repository.readConfiguration(headset), TypeError);
+}
+
+TEST_F(LocalHeadsetRepositoryTest, ARefusedSettingIsReportedAndSentAgainByTheNextWrite) {
+    const auto current = repository.readConfiguration(headset);
+    client->script("Headset", "set", {false, "out of range"});
+    client->clearRequests();
+    const auto louder =
+        current->copyWith({.speaker = current->speaker()->copyWith({.volume = 70})});
+    EXPECT_THROW(repository.writeConfiguration(headset, louder), DeviceWriteError);
+
+    // The same settings again: the refused volume is sent although it equals the last write.
+    client->script("Headset", "set", {true, ""});
+    client->clearRequests();
+    repository.writeConfiguration(headset, louder);
+    EXPECT_THAT(client->requests(), ElementsAre(R"(Headset ["set","volume",70])"));
+    client->clearRequests();
+    repository.writeConfiguration(headset, louder);
+    EXPECT_THAT(client->requests(), IsEmpty());
 }
 
 TEST_F(LocalHeadsetRepositoryTest, SendsEachChangedSettingWithMicKeysPrefixed) {

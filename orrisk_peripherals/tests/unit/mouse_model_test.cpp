@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/peripherals/headset/headset_configuration_options.h"
+#include "domain/peripherals/headset/setting.h"
 #include "domain/peripherals/mouse/mouse_configuration.h"
 #include "domain/peripherals/mouse/mouse_configuration_options.h"
 #include "domain/peripherals/mouse/mouse_dpi.h"
@@ -223,6 +224,29 @@ TEST(MouseDPIOptionsTest, RandomBounds) {
         EXPECT_THROW(MouseDPIOptions({}, 1, min, max).random(), ArgumentError)
             << min << ".." << max;
     }
+}
+
+// Slider ranges whose ends the library cannot take (32-bit values) are refused as the read of a
+// bad option, before any screen builds a list of values from them.
+TEST(SliderRangeOptionsTest, EndsBeyondThirtyTwoBitsAreRefused) {
+    const char* const dpi[] = {
+        R"({"predefined_colors":[],"dpi_slots":1,"min_value":100,"max_value":2147483648})",
+        R"({"predefined_colors":[],"dpi_slots":1,"min_value":9223372036854775000,)"
+        R"("max_value":9223372036854775807})",
+        R"({"predefined_colors":[],"dpi_slots":1,"min_value":-2147483649,"max_value":100})",
+    };
+    for (const char* text : dpi)
+        EXPECT_THROW(MouseDPIOptions::fromJson(parse(text)), RangeError) << text;
+    EXPECT_NO_THROW(MouseDPIOptions::fromJson(parse(R"({"predefined_colors":[],"dpi_slots":1,)"
+                                                    R"("min_value":2147483000,)"
+                                                    R"("max_value":2147483647})")));
+    const char* const settings[] = {
+        R"({"key":"volume","type":"slider","min_value":9223372036854775800,)"
+        R"("max_value":9223372036854775807})",
+        R"({"key":"volume","type":"slider","min_value":-9223372036854775808,"max_value":0})",
+    };
+    for (const char* text : settings)
+        EXPECT_THROW(Setting::fromJson(parse(text)), RangeError) << text;
 }
 
 TEST(MouseConfigurationOptionsTest, RandomPR) {

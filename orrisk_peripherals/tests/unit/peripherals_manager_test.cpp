@@ -241,24 +241,200 @@ TEST_F(PeripheralsManagerTest, ApplyProfileBeforeAnyListingDoesNothing) {
     EXPECT_EQ(scheduler->pending(), 0u);
 }
 
-TEST_F(PeripheralsManagerTest, GetProfilesSavesEveryProfileBackTheDefaultFirst) {
-    client->script(
-        "Profile", "get",
-        {true, R"([{"id":5,"name":"A","priority":2},{"id":6,"name":"B","priority":1}])"});
+// A profile in exactly the form the application saves.
+std::string storedForm(const std::string& json) {
+    return Profile::fromJson(testing::parse(json))->toString();
+}
+
+struct WriteBackCase {
+    const char* name;
+    std::string stored;  // the "get" answer
+    std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> saved;
+};
+
+class GetProfilesWriteBack : public PeripheralsManagerTest,
+                             public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(GetProfilesWriteBack, WritesBackOnlyWhatTheReadChanged) {
+    client->script("Profile", "get", {true, GetParam().stored});
 
     auto task = manager.getProfiles();
 
     ASSERT_TRUE(task.isReady());
     std::vector<std::int64_t> ids;
     for (const auto& profile : task.get()) ids.push_back(profile->id());
-    EXPECT_THAT(ids, ElementsAre(0, 5, 6));
-    const auto saves = client->requestsStartingWith("Profile [\"save\"");
-    ASSERT_EQ(saves.size(), 3u);
-    EXPECT_THAT(saves[0],
-                ::testing::StartsWith(R"(Profile ["save",0,"{\"id\":0,\"name\":\"Default\")"));
-    EXPECT_THAT(saves[1], ::testing::StartsWith(R"(Profile ["save",5,)"));
-    EXPECT_THAT(saves[2], ::testing::StartsWith(R"(Profile ["save",6,)"));
+    EXPECT_EQ(ids, GetParam().ids);
+    std::vector<std::int64_t> saved;
+    for (const auto& save : client->requestsStartingWith("Profile [\"save\"")) {
+        saved.push_back(std::stoll(save.substr(std::string("Profile [\"save\",").size())));
+    }
+    EXPECT_EQ(saved, GetParam().saved);
     EXPECT_EQ(client->requests().front(), R"(Profile ["get",null,null])");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetProfilesWriteBack,
+    ::testing::Values(
+        // The default had to be added: it alone is stored.
+        WriteBackCase{"DefaultAdded",
+                      "[" + storedForm(R"({"id":5,"name":"A","priority":2})") + "," +
+                          storedForm(R"({"id":6,"name":"B","priority":1})") + "]",
+                      {0, 5, 6},
+                      {0}},
+        // Stored as the application stores them: nothing to write.
+        WriteBackCase{"Unchanged",
+                      "[" + Profile::fromDefault()->toString() + "," +
+                          storedForm(R"({"id":5,"name":"A","priority":2})") + "]",
+                      {0, 5},
+                      {}},
+        // The reading filled in members that the stored text lacks: that profile is stored in
+        // its corrected form.
+        WriteBackCase{"Corrected",
+                      "[" + Profile::fromDefault()->toString() +
+                          R"(,{"id":5,"name":"A"},)" +
+                          storedForm(R"({"id":6,"name":"B","priority":1})") + "]",
+                      {0, 5, 6},
+                      {5}},
+        // An id the library cannot take was never stored under it.
+        WriteBackCase{"IdOutOfRange",
+                      "[" + Profile::fromDefault()->toString() + R"(,{"name":"no id"}])",
+                      {0, -1},
+                      {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A mouse whose settings could not be read -------------------------------------------
+
+struct UnreadCase {
+    const char* name;
+    const char* exportName;  // the "get" that fails
+};
+
+class UnreadMouse : public PeripheralsManagerTest,
+                    public ::testing::WithParamInterface<UnreadCase> {
+protected:
+    // The mouse listed while its `get` fails: a drawn configuration stands in.
+    std::shared_ptr<Mouse> listUnread() {
+        client->script(GetParam().exportName, "get", {false, "busy"});
+        auto mouse = mouseOf(*list());
+        EXPECT_TRUE(mouse->configurationDrawn());
+        return mouse;
+    }
+    // The demo mouse's own answers again.
+    void readable() {
+        ScriptedLibraryClient demo;
+        for (const char* name : {"MouseRGB", "MousePollingRate", "MouseDPI"}) {
+            const Response answer = name == std::string("MouseRGB") ? demo.mouseRGB(kMouse, "get")
+                                    : name == std::string("MouseDPI") ? demo.mouseDPI(kMouse, "get")
+                                                                      : demo.mousePR(kMouse, "get");
+            client->script(name, "get", {true, answer.message()});
+        }
+    }
+    static constexpr const char* kMouse = "258a:4401";
+};
+
+TEST_P(UnreadMouse, AChangeThatCannotReadTheMouseSendsNothing) {
+    const auto mouse = listUnread();
+    const auto shown = mouse->configuration();
+    const auto change = shown->copyWith({.pr = shown->pr() == 500 ? 250 : 500});
+
+    EXPECT_THROW((void)manager.update(mouse, change), UnreadSettingsError);
+    EXPECT_THROW((void)manager.update(mouse), UnreadSettingsError);
+
+    EXPECT_EQ(mouse->configuration(), shown);
+    EXPECT_EQ(scheduler->pending(), 0u);
+    scheduler->advance(milliseconds(200));
+    EXPECT_THAT(client->requestsStartingWith("Mouse"), ::testing::Each(::testing::HasSubstr("get")));
+}
+
+TEST_P(UnreadMouse, AChangeAfterASuccessfulReadKeepsTheUsersValueAndTheMousesOwnRest) {
+    const auto mouse = listUnread();
+    // A rate other than the one shown: the user's change.
+    const std::int64_t rate = mouse->configuration()->pr() == 250 ? 500 : 250;
+    const auto change = mouse->configuration()->copyWith({.pr = rate});
+    readable();
+    client->clearRequests();
+
+    auto write = manager.update(mouse, change);
+    scheduler->advance(milliseconds(100));
+
+    EXPECT_TRUE(write.get());
+    EXPECT_FALSE(mouse->configurationDrawn());
+    // The demo mouse's own lighting and stages, the user's rate.
+    const std::string rateText = std::to_string(rate);
+    EXPECT_EQ(mouse->configuration()->toString(),
+              R"({"rgb":{"mode":"colorful_streaming","colors":[],"speed":3,"brightness":null},)"
+              R"("pr":)" + rateText + R"(,"dpi":"ff0000:400,00ff00:800"})");
+    for (const auto& request : client->requestsStartingWith("Mouse")) {
+        if (request.find("\"set\"") == std::string::npos) continue;
+        EXPECT_THAT(request, ::testing::AnyOf(::testing::HasSubstr("colorful_streaming"),
+                                              ::testing::HasSubstr("\"" + rateText + "\"")));
+    }
+    EXPECT_THAT(client->requestsStartingWith("MousePollingRate"),
+                ::testing::Contains(R"(MousePollingRate ["258a:4401","set",")" + rateText + "\"]"));
+}
+
+TEST_P(UnreadMouse, AProfileIsWrittenWholeNotComparedWithDrawnValues) {
+    const auto mouse = listUnread();
+    manager.applyProfile(*profileFrom(mouseEntry(500)));
+    scheduler->advance(milliseconds(100));
+    EXPECT_THAT(client->requestsStartingWith("Mouse"),
+                ElementsAre(R"(MouseRGB ["258a:4401","set","off","",null,null])",
+                            R"(MousePollingRate ["258a:4401","set","500"])",
+                            R"(MouseDPI ["258a:4401","set","ff0000:400,00ff00:800"])"));
+    EXPECT_FALSE(mouse->configurationDrawn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, UnreadMouse,
+                         ::testing::Values(UnreadCase{"Lighting", "MouseRGB"},
+                                           UnreadCase{"PollingRate", "MousePollingRate"},
+                                           UnreadCase{"Dpi", "MouseDPI"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PeripheralsManagerTest, ARefusedWriteFailsTheUpdateAndApplyingGoesOnWithTheOthers) {
+    const auto peripherals = list();
+    client->script("MousePollingRate", "set", {false, "rate not offered"});
+    auto write = manager.update(mouseOf(*peripherals),
+                                mouseOf(*peripherals)->configuration()->copyWith({.pr = 250}));
+    scheduler->advance(milliseconds(100));
+    EXPECT_THROW(write.get(), DeviceWriteError);
+
+    // A profile entry that the keyboard cannot take (a mouse's settings) fails that device's
+    // write alone.
+    const auto profile = profileFrom(mouseEntry(500));
+    profile->peripherals().set(peripherals->at(1), mouseOf(*peripherals)->configuration());
+    client->script("MousePollingRate", "set", {true, ""});
+    auto writes = manager.startApplyingProfile(*profile);
+    ASSERT_EQ(writes.size(), 2u);
+    scheduler->advance(milliseconds(100));
+    EXPECT_TRUE(writes[0].write.get());
+    EXPECT_THROW(writes[1].write.get(), TypeError);
+}
+
+TEST_F(PeripheralsManagerTest, ApplyingReportsARefusedWriteUnlessTheDeviceWasUnplugged) {
+    const auto peripherals = list();
+    const auto mouse = mouseOf(*peripherals);
+    std::vector<std::string> reported;
+    const auto previous = setTaskErrorReporter([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
+    client->script("MousePollingRate", "set", {false, "no mouse is connected"});
+
+    // Still listed: a device that refused, reported.
+    manager.applyProfile(*profileFrom(mouseEntry(500)));
+    scheduler->advance(milliseconds(100));
+    EXPECT_EQ(reported.size(), 1u);
+
+    // Gone from the listing since: nothing to report.
+    client->script("List", "all", {true, R"({"mouse":[],"keyboard":[],"headset":[]})"});
+    manager.applyProfile(*profileFrom(mouseEntry(250)));
+    scheduler->advance(milliseconds(100));
+    EXPECT_EQ(reported.size(), 1u);
+    setTaskErrorReporter(previous);
 }
 
 TEST_F(PeripheralsManagerTest, SaveAndDeleteReportTheLibrarysFlag) {

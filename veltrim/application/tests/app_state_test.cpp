@@ -9,14 +9,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/peripherals_manager.h"
+#include "application/program_paths.h"
 #include "infrastructure/local_dynamic_library_client.h"
+#include "child_process.h"
 #include "infrastructure/platform/shared_library.h"
 #include "utils/async/manual_scheduler.h"
 #include "utils/errors.h"
@@ -54,8 +59,8 @@ public:
     std::filesystem::path directory;
 };
 
-[[maybe_unused]] auto* const storeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new StoreEnvironment);
+[[maybe_unused]] auto* const storeEnvironment = static_cast<StoreEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new StoreEnvironment));
 
 const char* const kMouse = R"({"vid_pid":"258a:4401","name":"Vireo Strike GEN 1"})";
 const char* const kKeyboard = R"({"vid_pid":"2ea8:2123","name":"Grandstand Lattice Keys"})";
@@ -121,6 +126,8 @@ public:
                          std::optional<std::int64_t> speed,
                          std::optional<std::int64_t> brightness) override {
         requests.push_back("KeyboardRGB " + command + " " + mode.value_or(""));
+        // The keyboard's options cannot be read while refuseKeyboardOptions is set.
+        if (refuseKeyboardOptions && command == "config") return Response(1, "not json {");
         return _library.keyboardRGB(id, command, mode, colors, speed, brightness);
     }
     Response mouseRGB(const std::string& id, const std::string& command,
@@ -133,8 +140,13 @@ public:
     Response mouseDPI(const std::string& id, const std::string& command,
                       std::optional<std::string> value) override {
         requests.push_back("MouseDPI " + command + " " + value.value_or(""));
-        return _library.mouseDPI(id, command, value);
+        Response answer = _library.mouseDPI(id, command, value);
+        // The mouse's stages cannot be read while refuseDpiGet is set.
+        if (refuseDpiGet && command == "get") answer.dSuccess = 0;
+        return answer;
     }
+    bool refuseDpiGet = false;
+    bool refuseKeyboardOptions = false;
     Response mousePR(const std::string& id, const std::string& command,
                      std::optional<std::string> value = std::nullopt) override {
         requests.push_back("MousePollingRate " + command + " " + value.value_or(""));
@@ -262,10 +274,8 @@ TEST_F(AppStateTest, InitWithProfilesOffAndAStoredUnlockedProfileSelectsTheFirst
     finish(state().init(false));
     EXPECT_THAT(profileIds(), ElementsAre(0, 6, 5));
     EXPECT_EQ(state().selectedProfile()->id(), 6);
-    // Written back (0, 5, 6), then the selected one saved.
-    EXPECT_THAT(
-        client->requestsStartingWith("Profile save"),
-        ElementsAre("Profile save 0", "Profile save 5", "Profile save 6", "Profile save 6"));
+    // Only the default, which the read had to add, is stored; the others are stored as read.
+    EXPECT_THAT(client->requestsStartingWith("Profile save"), ElementsAre("Profile save 0"));
 }
 
 TEST_F(AppStateTest, ProfilesSortByPriorityKeepingEqualOnesInOrder) {
@@ -428,7 +438,8 @@ TEST_F(AppStateTest, AChangeIsRecordedInTheSelectedProfileAndSaved) {
     const auto selected = state().selectedProfile();
     EXPECT_EQ(selected->id(), 5);
     EXPECT_EQ(selected->peripherals().find(*mouse), mouse->config());
-    EXPECT_THAT(client->requests, ElementsAre("Profile save 5"));
+    // Read again under the lock, then saved.
+    EXPECT_THAT(client->requests, ElementsAre("Profile get 0", "Profile save 5"));
     EXPECT_THAT(client->profile("get").message(), ::testing::HasSubstr(R"("pr":250)"));
     EXPECT_EQ(notifications, 1);
 }
@@ -448,24 +459,26 @@ TEST_F(AppStateTest, ToDefaultTakesTheFirstProfilesConfigurationWritesItAndSaves
 
     auto task = state().updateCurrentProfileFor(mouse, true);
 
-    // Stored and set at once; written 100 ms later, then saved.
+    // Set at once; written 100 ms later, and only then recorded and saved: a write the mouse
+    // refused is recorded nowhere.
     EXPECT_EQ(mouse->configuration()->pr(), 1000);
-    EXPECT_EQ(std::dynamic_pointer_cast<const orrisk::MouseConfiguration>(
-                  state().selectedProfile()->peripherals().find(*mouse))
-                  ->pr(),
-              1000);
     EXPECT_FALSE(task.isReady());
     EXPECT_EQ(notifications, 0);
     scheduler->advance(milliseconds(100));
     ASSERT_TRUE(task.isReady());
     task.get();
+    EXPECT_EQ(std::dynamic_pointer_cast<const orrisk::MouseConfiguration>(
+                  state().selectedProfile()->peripherals().find(*mouse))
+                  ->pr(),
+              1000);
     // The lighting object differs from the one last written, so it is sent again too.
-    EXPECT_THAT(client->requests, ElementsAre("MouseRGB set colorful_streaming",
-                                              "MousePollingRate set 1000", "Profile save 5"));
+    EXPECT_THAT(client->requests,
+                ElementsAre("MouseRGB set colorful_streaming", "MousePollingRate set 1000",
+                            "Profile get 0", "Profile save 5"));
     EXPECT_EQ(notifications, 1);
 }
 
-TEST_F(AppStateTest, ToDefaultWithoutAnEntryInTheFirstProfileOnlySaves) {
+TEST_F(AppStateTest, ToDefaultWithoutAnEntryInTheFirstProfileChangesNothing) {
     // A locked first profile without entries; the unlocked one is selected.
     store(2, 0, true);
     store(3, 1);
@@ -477,7 +490,160 @@ TEST_F(AppStateTest, ToDefaultWithoutAnEntryInTheFirstProfileOnlySaves) {
     finish(state().updateCurrentProfileFor(mouse, true));
 
     EXPECT_TRUE(state().selectedProfile()->peripherals().empty());
-    EXPECT_THAT(client->requests, ElementsAre("Profile save 3"));
+    EXPECT_THAT(client->requests, IsEmpty());
+}
+
+// Another program (veltrimctl, a second window) changes the store between the window's reads.
+TEST_F(AppStateTest, RecordingAChangeKeepsWhatAnotherProgramChangedMeanwhile) {
+    store(5, 1);
+    store(6, 2, false, "Other");
+    finish(state().init(true));
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    // Meanwhile: profile 5 renamed, profile 6 deleted.
+    store(5, 1, false, "Renamed elsewhere");
+    ASSERT_TRUE(client->profile("delete", 6).success());
+
+    orrisk::peripheralsManager->update(mouse, mouse->configuration()->copyWith({.pr = 250}))
+        .detach();
+    scheduler->advance(milliseconds(100));
+    finish(state().updateCurrentProfileFor(mouse));
+    // The window selects 6 and records there: it must not come back.
+    state().setSelectedProfile(state().profiles()->at(2));
+    ASSERT_EQ(state().selectedProfile()->id(), 6);
+    finish(state().updateCurrentProfileFor(mouse));
+
+    const std::string stored = client->profile("get").message();
+    EXPECT_THAT(stored, ::testing::HasSubstr(R"("name":"Renamed elsewhere")"));
+    EXPECT_THAT(stored, ::testing::HasSubstr(R"("pr":250)"));
+    EXPECT_THAT(stored, ::testing::Not(::testing::HasSubstr(R"("id":6)")));
+}
+
+TEST_F(AppStateTest, SettingsThatCouldNotBeReadAreNeverRecorded) {
+    store(5, 1);
+    client->refuseDpiGet = true;
+    finish(state().init(true));
+    const auto mouse = state().peripherals()->at(0);
+    ASSERT_TRUE(mouse->configurationDrawn());
+    client->requests.clear();
+
+    finish(state().updateCurrentProfileFor(mouse));
+    EXPECT_THAT(client->requestsStartingWith("Profile save"), IsEmpty());
+
+    // A new profile of the devices' settings holds the keyboard and the headset only.
+    auto created = state().createProfile("Mine", std::nullopt, *state().peripherals());
+    scheduler->advance(milliseconds(1000));
+    ASSERT_TRUE(created.isReady());
+    EXPECT_FALSE(created.get()->peripherals().contains(*mouse));
+    EXPECT_EQ(created.get()->peripherals().size(), 2u);
+}
+
+struct NextIdCase {
+    const char* name;
+    std::vector<std::int64_t> ids;
+    std::int64_t next;
+};
+
+class NextProfileId : public ::testing::TestWithParam<NextIdCase> {};
+
+TEST_P(NextProfileId, NeverLeavesTheLibrarysRange) {
+    AppState::ProfileList profiles;
+    for (const auto id : GetParam().ids) {
+        profiles.push_back(std::make_shared<orrisk::Profile>(id, "P", 1, false,
+                                                             orrisk::PeripheralConfigurationMap()));
+    }
+    EXPECT_EQ(AppState::nextProfileId(profiles), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextProfileId,
+    ::testing::Values(NextIdCase{"Empty", {}, 1}, NextIdCase{"AboveTheHighest", {0, 3, 7, 4}, 8},
+                      NextIdCase{"BelowTheTop", {0, 2147483646}, 2147483647},
+                      NextIdCase{"TopTakenLowestFree", {0, 1, 2, 2147483647}, 3},
+                      NextIdCase{"TopTakenGap", {0, 2147483647, 1, 5}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppStateTest, NewProfilesTakeIdsFromTheStoreAsItIsNow) {
+    store(5, 1);
+    finish(state().init(true));
+    // Another program stored profile 9 after the window read the list.
+    store(9, 2, false, "Elsewhere");
+
+    auto created = state().createProfile("New", std::nullopt, *state().peripherals());
+    scheduler->advance(milliseconds(1000));
+    ASSERT_TRUE(created.isReady());
+    EXPECT_EQ(created.get()->id(), 10);
+    EXPECT_EQ(created.get()->priority(), 3);
+
+    // Edits of a profile deleted meanwhile do not bring it back.
+    ASSERT_TRUE(client->profile("delete", 9).success());
+    auto saved = state().saveProfile(9, "Edited", 2, false, {}, {});
+    scheduler->advance(milliseconds(1000));
+    ASSERT_TRUE(saved.isReady());
+    EXPECT_THROW(saved.get(), orrisk::Exception);
+    EXPECT_THAT(client->profile("get").message(), ::testing::Not(::testing::HasSubstr("Edited")));
+
+    // A name or priority beyond what the library and the screens take is refused.
+    EXPECT_THROW(state().createProfile(std::string(257, 'n'), std::nullopt, {}).get(),
+                 orrisk::RangeError);
+    EXPECT_THROW(state().createProfile("High", std::int64_t{1} << 40, {}).get(),
+                 orrisk::RangeError);
+}
+
+// The build's path; under wine a Windows program sees the host's root as drive Z:.
+std::filesystem::path veltrimctlPath() {
+    std::string path = VELTRIMCTL_PROGRAM;
+#ifdef _WIN32
+    if (!path.empty() && path.front() == '/') path = "Z:" + path;
+#endif
+    return std::filesystem::path(path).make_preferred();
+}
+
+// The window records a change while veltrimctl, another process, records one in the same
+// profile: whichever comes second waits for the first and builds on it, so both are kept.
+TEST_F(AppStateTest, TheWindowAndVeltrimctlKeepEachOthersChanges) {
+    const auto work = storeEnvironment->directory / "beside";
+    std::filesystem::create_directories(work);
+    setEnvironment("VELTRIM_CONFIG_DIR", (work / "config").string());
+    orrisk::peripheralsManager->setProfilesLockFile(profilesLockPath());
+    store(5, 1, false, "Shared");
+    finish(state().init(true));
+    ASSERT_EQ(state().selectedProfile()->id(), 5);
+    auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+    orrisk::peripheralsManager->update(mouse, mouse->configuration()->copyWith({.pr = 250}))
+        .detach();
+    scheduler->advance(milliseconds(100));
+
+    // veltrimctl, slowed down by the library's latency, records a headset change in profile 5.
+    // Its requests are logged before they wait.
+    const auto childLog = work / "veltrimctl.jsonl";
+    setEnvironment("CORVANE_LATENCY_MS", "100");
+    setEnvironment("CORVANE_LOG", childLog.string());
+    veltrimctl::testing::ProcessResult result;
+    std::thread beside([&] {
+        result = veltrimctl::testing::runProcess(
+            veltrimctlPath(), {"set", "headset", "volume=40", "--profile", "5"}, work, work);
+    });
+    // veltrimctl has read profile 5 and is about to store it with its change: the window records
+    // its own now. Without the lock the window's save would land between veltrimctl's read and
+    // its save, and veltrimctl would store its older copy over it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool saving = false;
+    while (!saving && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream log(childLog);
+        const std::string text{std::istreambuf_iterator<char>(log), {}};
+        saving = text.find(R"("export":"Profile","args":["save")") != std::string::npos;
+    }
+    finish(state().updateCurrentProfileFor(mouse));
+    beside.join();
+    setEnvironment("CORVANE_LATENCY_MS", "");
+    setEnvironment("CORVANE_LOG", "");
+    setEnvironment("VELTRIM_CONFIG_DIR", "");
+    ASSERT_TRUE(saving) << "veltrimctl never saved";
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const std::string stored = client->profile("get").message();
+    EXPECT_THAT(stored, ::testing::HasSubstr(R"("pr":250)"));
+    EXPECT_THAT(stored, ::testing::HasSubstr(R"("volume":40)"));
 }
 
 TEST_F(AppStateTest, MaxIdAndPriorityWithoutProfilesAreZero) {
@@ -505,6 +671,54 @@ TEST_F(AppStateTest, AFailedReloadKeepsThePeripheralsAndReachesTheCaller) {
     EXPECT_EQ(state().peripherals(), peripherals);
     EXPECT_EQ(state().selectedPeripheral(), selected);
     EXPECT_EQ(notifications, 0);
+}
+
+// A listing that fails part way (the keyboard's options unreadable) leaves the manager holding
+// the devices listed so far: the state shows those it could read whole, each one the manager
+// holds, tells the screens, and the failure goes on to the caller.
+TEST_F(AppStateTest, AListingThatFailsPartWayShowsOnlyWhatTheManagerHoldsAndRead) {
+    finish(state().init(true));
+    int notifications = 0;
+    state().addListener([&] { ++notifications; });
+    client->refuseKeyboardOptions = true;
+    // Read by the listing below, so that the default profile has a rate to set again.
+    client->mousePR("258a:4401", "set", "500");
+
+    auto task = state().reload();
+
+    ASSERT_TRUE(task.isReady());
+    EXPECT_THROW(task.get(), orrisk::LibraryError);
+    EXPECT_EQ(notifications, 1);
+    const auto& held = *orrisk::peripheralsManager->connectedPeripherals();
+    ASSERT_EQ(state().peripherals()->size(), 1u);
+    EXPECT_EQ(state().peripherals()->at(0)->name(), "Vireo Strike GEN 1");
+    EXPECT_EQ(state().peripherals()->at(0), held.at(0));
+    EXPECT_EQ(state().selectedPeripheral(), held.at(0));
+
+    // A profile covering the keyboard and the headset the manager holds unread (the default
+    // covers every demo device), applied as a chip does: their failures go to the task reporter,
+    // the mouse is written all the same, and nothing is thrown at the caller.
+    ASSERT_EQ(held.size(), 3u);
+    ASSERT_FALSE(held.at(1)->hasConfigurationOptions());
+    ASSERT_FALSE(held.at(2)->hasConfigurationOptions());
+    std::vector<std::string> failures;
+    const auto previous = orrisk::setTaskErrorReporter([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const orrisk::NotInitializedError&) {
+            failures.push_back("not initialised");
+        } catch (const std::exception& e) {
+            failures.push_back(e.what());
+        }
+    });
+    client->requests.clear();
+    EXPECT_NO_THROW(orrisk::peripheralsManager->applyProfile(*state().selectedProfile()));
+    scheduler->advance(milliseconds(100));
+    orrisk::setTaskErrorReporter(previous);
+    EXPECT_THAT(failures, ElementsAre("not initialised", "not initialised"));
+    EXPECT_THAT(client->requestsStartingWith("MousePollingRate"),
+                ElementsAre("MousePollingRate set 1000"));
+    client->refuseKeyboardOptions = false;
 }
 
 // --- Listeners -----------------------------------------------------------------------------

@@ -38,10 +38,11 @@ ui::VTCheckbox* addMuteRow(QWidget* panel, QBoxLayout* layout, int topGap) {
 MicConfiguration::MicConfiguration(QWidget* parent)
     : QWidget(parent),
       _layout(headsetPanelLayout(this, QStringLiteral("MIC"))),
-      _volume(QStringLiteral("VOLUME: "), 10, this, _layout),
+      _volume(QStringLiteral("VOLUME: "), QStringLiteral("Microphone volume"), 10, this, _layout),
       _mute(addMuteRow(this, _layout, device_page::kSectionGap)) {
     setObjectName(QStringLiteral("micConfiguration"));
     _mute->setObjectName(QStringLiteral("micMute"));
+    _mute->setAccessibleName(QStringLiteral("Microphone mute"));
     _layout->addStretch(1);
     _volume.setOnChangeEnd([this](std::int64_t v) { passOn({.volume = v}); });
     _mute->setOnChanged([this](bool muted) { passOn({.mute = muted}); });

@@ -33,13 +33,16 @@ QBoxLayout* column(QBoxLayout* row, int index) {
 SpeakerConfiguration::SpeakerConfiguration(QWidget* parent)
     : QWidget(parent),
       _layout(headsetPanelLayout(this, QStringLiteral("SPEAKER"))),
-      _volume(QStringLiteral("VOLUME: "), 10, this, _layout),
+      _volume(QStringLiteral("VOLUME: "), QStringLiteral("Volume"), 10, this, _layout),
       _mute(addMuteRow(this, _layout, device_page::kSectionGap)),
       _channels(channelsRow(_layout)),
-      _left(QStringLiteral("LEFT VOLUME: "), 25, this, column(_channels, 0)),
-      _right(QStringLiteral("RIGHT VOLUME: "), 25, this, column(_channels, 1)) {
+      _left(QStringLiteral("LEFT VOLUME: "), QStringLiteral("Left volume"), 25, this,
+            column(_channels, 0)),
+      _right(QStringLiteral("RIGHT VOLUME: "), QStringLiteral("Right volume"), 25, this,
+             column(_channels, 1)) {
     setObjectName(QStringLiteral("speakerConfiguration"));
     _mute->setObjectName(QStringLiteral("speakerMute"));
+    _mute->setAccessibleName(QStringLiteral("Speaker mute"));
     _layout->addStretch(1);
     _volume.setOnChangeEnd([this](std::int64_t v) { passOn({.volume = v}); });
     _left.setOnChangeEnd([this](std::int64_t v) { passOn({.leftChannelVolume = v}); });

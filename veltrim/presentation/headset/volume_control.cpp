@@ -10,28 +10,25 @@
 namespace veltrim::headset {
 
 std::vector<std::int64_t> headsetSliderValues(std::int64_t min, std::int64_t max) {
-    std::vector<std::int64_t> values;
-    for (std::int64_t v = min; v <= max; ++v) values.push_back(v);
-    return values;
+    return device_page::steppedRange(min, max, 1, "volume");
 }
 
 std::vector<std::int64_t> headsetSliderLabels(std::int64_t min, std::int64_t max,
                                               std::int64_t step) {
-    std::vector<std::int64_t> labels;
-    if (step <= 0) return labels;
-    for (std::int64_t v = min; v <= max; v += step) labels.push_back(v);
-    return labels;
+    if (step <= 0) return {};
+    return device_page::steppedRange(min, max, step, "volume");
 }
 
-VolumeControl::VolumeControl(const QString& prefix, std::int64_t labelStep, QWidget* panel,
-                             QBoxLayout* layout)
+VolumeControl::VolumeControl(const QString& prefix, const QString& name, std::int64_t labelStep,
+                             QWidget* panel, QBoxLayout* layout)
     : _prefix(prefix),
       _labelStep(labelStep),
       _text(new device_page::OverhangLabel(prefix, panel)),
       _slider(new ui::VTSlider(ui::SliderAxis::horizontal, panel)) {
     _slider->setShowLabels(true);
+    _slider->setAccessibleName(name);
     _slider->setOnChanged([this](double v) {
-        _current = std::llround(v);
+        _current = device_page::toInteger(v);
         showCurrent();
     });
     layout->addWidget(_text, 0, Qt::AlignLeft);
@@ -53,8 +50,9 @@ void VolumeControl::set(const std::shared_ptr<const orrisk::Setting>& setting,
 }
 
 void VolumeControl::setOnChangeEnd(std::function<void(std::int64_t)> onChangeEnd) {
-    _slider->setOnChangeEnd(
-        [onChangeEnd = std::move(onChangeEnd)](double v) { onChangeEnd(std::llround(v)); });
+    _slider->setOnChangeEnd([onChangeEnd = std::move(onChangeEnd)](double v) {
+        onChangeEnd(device_page::toInteger(v));
+    });
 }
 
 QLabel* VolumeControl::text() const {

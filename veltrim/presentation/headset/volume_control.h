@@ -23,7 +23,7 @@ class VTSlider;
 namespace veltrim::headset {
 
 // A volume slider's values for a setting from min to max: every integer (empty when max is
-// below min).
+// below min). RangeError for a range the device library cannot take.
 std::vector<std::int64_t> headsetSliderValues(std::int64_t min, std::int64_t max);
 // Its labels: min, min + step, ... up to the last not above max.
 std::vector<std::int64_t> headsetSliderLabels(std::int64_t min, std::int64_t max,
@@ -34,8 +34,9 @@ std::vector<std::int64_t> headsetSliderLabels(std::int64_t min, std::int64_t max
 // A setting the headset does not report leaves the number without a slider.
 class VolumeControl {
 public:
-    VolumeControl(const QString& prefix, std::int64_t labelStep, QWidget* panel,
-                  QBoxLayout* layout);
+    // `name` is what screen readers call the slider ("Microphone volume").
+    VolumeControl(const QString& prefix, const QString& name, std::int64_t labelStep,
+                  QWidget* panel, QBoxLayout* layout);
 
     // Rebuild: the setting giving the range (null: not offered) and the stored value, which
     // becomes the number shown.

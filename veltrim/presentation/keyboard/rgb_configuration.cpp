@@ -80,12 +80,14 @@ void RGBConfiguration::setKeyboard(std::shared_ptr<orrisk::Keyboard> keyboard) {
     const auto& colors = rgb->colors();
     for (int i = 0; i < spots; ++i) {
         ui::VTDiscreteColorPicker* picker = _pickers[i];
-        if (picker->boxes().size() != palette.size()) picker->setColors(palette);
+        // Another keyboard's palette may hold as many colours as this one's: compared whole.
+        if (picker->colors() != palette) picker->setColors(palette);
         // A spot without a colour of its own marks the picker's first colour.
         const bool stored = colors && i < static_cast<int>(colors->size());
-        picker->setSelectedColor(stored ? std::optional<QRgb>(device_page::toRgb((*colors)[i]))
-                                        : std::nullopt);
+        picker->showSelectedColor(stored ? std::optional<QRgb>(device_page::toRgb((*colors)[i]))
+                                         : std::nullopt);
     }
+    _pickersMode = rgb->mode();
     device_page::showSection(_colorsSection, 0, spots > 0);
 
     const std::vector<std::int64_t> none;
@@ -112,6 +114,7 @@ void RGBConfiguration::rebuildPickers(int count) {
     for (int i = 0; i < count; ++i) {
         auto* picker = new ui::VTDiscreteColorPicker(palette, std::nullopt, this);
         picker->setObjectName(QStringLiteral("keyboardColor%1").arg(i));
+        picker->setAccessibleName(QStringLiteral("Colour %1").arg(i + 1));
         picker->setOnSelect(
             [this, i](QRgb color) { chooseColor(static_cast<std::size_t>(i), color); });
         _colorsSection->addWidget(picker);
@@ -126,6 +129,9 @@ void RGBConfiguration::chooseColor(std::size_t index, QRgb color) {
     const auto options = _keyboard->configurationOptions()->rgb();
     const auto current = options->modeNamed(rgb->mode());
     const std::int64_t spots = current ? current->colorSpots() : 0;
+    // A picker left over from the mode shown before a change not yet rebuilt: its spot belongs
+    // to another mode, and a list longer than this mode's spots would be reset whole.
+    if (rgb->mode() != _pickersMode || static_cast<std::int64_t>(index) >= spots) return;
     passOn({.colors = std::make_shared<const std::vector<std::int64_t>>(keyboardColorsWith(
                 rgb->colors(), spots, index, device_page::fromRgb(color), options->colors()))});
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
     device_page::ModeDropdown _mode;
     QVBoxLayout* _colorsSection;
     std::vector<ui::VTDiscreteColorPicker*> _pickers;
+    // The mode the pickers were last given colours for.
+    std::string _pickersMode;
     device_page::SliderSection _brightness;
     device_page::SliderSection _speed;
 };

@@ -17,9 +17,7 @@ constexpr int kColumnGap = 4;
 }  // namespace
 
 std::vector<std::int64_t> dpiSliderValues(std::int64_t min, std::int64_t max) {
-    std::vector<std::int64_t> values;
-    for (std::int64_t v = min; v <= max; v += 100) values.push_back(v);
-    return values;
+    return device_page::steppedRange(min, max, 100, "DPI");
 }
 
 std::vector<std::int64_t> dpiSliderLabels(std::int64_t min, std::int64_t max) {
@@ -58,16 +56,19 @@ void DPIConfiguration::rebuildColumns(int count) {
         Column column;
         column.slider = new ui::VTLogSlider(ui::SliderAxis::vertical, this);
         column.slider->setObjectName(QStringLiteral("dpiSlider%1").arg(i));
+        column.slider->setAccessibleName(QStringLiteral("DPI stage %1").arg(i + 1));
         column.slider->setTrackLength(kSliderLength);
         column.slider->setOnChangeEnd([this, i](double value) {
-            if (i >= static_cast<int>(_stages.size())) return;
-            _stages[i] = orrisk::DPIValue(_stages[i].color(), std::llround(value));
+            if (!followMouse(i)) return;
+            _stages[i] = orrisk::DPIValue(_stages[i].color(), device_page::toInteger(value));
             passOn();
         });
         column.dot = new ui::VTColorPickerOverlay(0xFFFF0000, this);
         column.dot->setObjectName(QStringLiteral("dpiColor%1").arg(i));
+        column.dot->setAccessibleName(QStringLiteral("DPI stage %1 colour").arg(i + 1));
+        column.dot->dot()->setToolTip(column.dot->accessibleName());
         column.dot->setOnSelect([this, i](QRgb color) {
-            if (i >= static_cast<int>(_stages.size())) return;
+            if (!followMouse(i)) return;
             _stages[i] = orrisk::DPIValue(device_page::fromRgb(color), _stages[i].value());
             passOn();
         });
@@ -114,8 +115,16 @@ void DPIConfiguration::setMouse(std::shared_ptr<orrisk::Mouse> mouse) {
         column.slider->setInitialValue(double(_stages[i].value()));
         column.dot->setColors(palette);
         column.dot->setDiscrete(!palette.empty());
-        column.dot->setColor(device_page::toRgb(_stages[i].color()));
+        column.dot->showColor(device_page::toRgb(_stages[i].color()));
     }
+}
+
+bool DPIConfiguration::followMouse(int stage) {
+    if (!_mouse) return false;
+    // The stages the mouse holds now: they carry this build's earlier edits (the manager sets each
+    // at once) and anything set since without a rebuild, such as "Set to default".
+    _stages = _mouse->configuration()->dpi()->values();
+    return stage < static_cast<int>(_stages.size());
 }
 
 void DPIConfiguration::passOn() {

@@ -19,15 +19,16 @@ class VTColorPickerOverlay;
 namespace veltrim::mouse {
 
 // The values of a DPI stage's slider: min, min + 100, ... up to the last not above max (empty
-// when max is below min).
+// when max is below min). RangeError for a range the device library cannot take.
 std::vector<std::int64_t> dpiSliderValues(std::int64_t min, std::int64_t max);
 // Its labels: min, 500, 1000, 2000, 5000, 10000 only when max is above 15000, then max.
 std::vector<std::int64_t> dpiSliderLabels(std::int64_t min, std::int64_t max);
 
 // The DPI panel: "DPI" above one column per stage, side by side and aligned to the right, each a
 // 208 px vertical logarithmic slider over the DPI options (the last one labelled) above the
-// stage's colour dot. Edits within one build go to the working list `stages`, so that each
-// configuration passed on carries the earlier edits too.
+// stage's colour dot. Each edit goes to the working list `stages`, taken afresh from the mouse's
+// current stages, so that each configuration passed on carries the earlier edits too and never
+// brings back stages replaced meanwhile.
 class DPIConfiguration : public QWidget {
 public:
     static constexpr int kSliderLength = 208;
@@ -50,6 +51,8 @@ private:
     };
 
     void rebuildColumns(int count);
+    // Takes the mouse's current stages into `stages`; false when it has no stage `stage`.
+    bool followMouse(int stage);
     void passOn();
 
     std::shared_ptr<orrisk::Mouse> _mouse;

@@ -49,7 +49,8 @@ void RGBConfiguration::setMouse(std::shared_ptr<orrisk::Mouse> mouse) {
     const auto& colors = rgb->colors();
     const int count = colors ? static_cast<int>(colors->size()) : 0;
     if (count != static_cast<int>(_pickers.size())) rebuildPickers(count);
-    for (int i = 0; i < count; ++i) _pickers[i]->setColor(device_page::toRgb((*colors)[i]));
+    for (int i = 0; i < count; ++i) _pickers[i]->showColor(device_page::toRgb((*colors)[i]));
+    _pickersMode = rgb->mode();
     device_page::showSection(_colorsSection, device_page::kSectionGap, count > 0);
 
     // A mode that is not offered (rectification normally rules it out) has no sliders to show.
@@ -69,8 +70,14 @@ void RGBConfiguration::rebuildPickers(int count) {
     for (int i = 0; i < count; ++i) {
         auto* picker = new ui::VTContinuousColorPicker(0xFFFF0000, this);
         picker->setObjectName(QStringLiteral("mouseColor%1").arg(i));
+        picker->setAccessibleName(QStringLiteral("Colour %1").arg(i + 1));
         picker->setOnSelect([this, i](QRgb color) {
-            const auto& colors = _mouse ? _mouse->configuration()->rgb()->colors() : nullptr;
+            if (!_mouse) return;
+            const auto rgb = _mouse->configuration()->rgb();
+            const auto& colors = rgb->colors();
+            // A picker of the mode shown before a change not yet rebuilt: its colour spot belongs
+            // to another mode.
+            if (rgb->mode() != _pickersMode) return;
             if (!colors || i >= static_cast<int>(colors->size())) return;
             auto changed = std::make_shared<std::vector<std::int64_t>>(*colors);
             (*changed)[i] = device_page::fromRgb(color);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "presentation/device_page.h"
@@ -42,6 +43,8 @@ private:
     device_page::ModeDropdown _mode;
     QVBoxLayout* _colorsSection;
     std::vector<ui::VTContinuousColorPicker*> _pickers;
+    // The mode the pickers were last given colours for.
+    std::string _pickersMode;
     device_page::SliderSection _brightness;
     device_page::SliderSection _speed;
 };

@@ -1,8 +1,10 @@
 #include "presentation/profiles/profile_chip.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
@@ -30,7 +32,46 @@ ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelect
     unsetCursor();
     setFixedSize(kWidth + kBadgeOverhang, kHeight + kBadgeOverhang);
     setMouseTracking(true);
+    setAccessibleName(QString::fromStdString(_profile->name()));
     refreshFlags();
+}
+
+void ProfileChip::addAccessibleState(QAccessible::State& state) const {
+    state.selectable = true;
+    state.selected = _isSelected;
+}
+
+void ProfileChip::pressBadge() {
+    if (!_profile->isLocked()) runReported([this] { openEditor(); });
+}
+
+QString ProfileChip::shownName() const {
+    const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
+                                                      -kHorizontalPadding, -kVerticalPadding);
+    return QFontMetricsF(ui::bodyFont())
+        .elidedText(QString::fromStdString(_profile->name()), Qt::ElideRight, content.width());
+}
+
+bool ProfileChip::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString name = QString::fromStdString(_profile->name());
+        QString tip;
+        if (badgeVisible() && badgeRect().contains(help->pos())) {
+            tip = QStringLiteral("Edit %1").arg(name);
+        } else if (boxRect().contains(help->pos()) && shownName() != name) {
+            tip = name;
+        }
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this,
+                               badgeVisible() ? badgeRect() : boxRect());
+        }
+        return true;
+    }
+    return Clickable::event(event);
 }
 
 QRect ProfileChip::boxRect() {
@@ -42,7 +83,10 @@ QRect ProfileChip::badgeRect() {
 }
 
 void ProfileChip::setProperties(std::shared_ptr<orrisk::Profile> profile, bool isSelected) {
-    if (profile->name() != _profile->name()) update();
+    if (profile->name() != _profile->name()) {
+        setAccessibleName(QString::fromStdString(profile->name()));
+        update();
+    }
     _profile = std::move(profile);
     _isSelectedProperty = isSelected;
     refreshFlags();
@@ -52,9 +96,16 @@ void ProfileChip::refreshFlags() {
     const auto peripheral = AppState::instance().selectedPeripheral();
     const bool supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
     if (_isSelected == _isSelectedProperty && _supportsCurrent == supportsCurrent) return;
+    const bool selectionChanged = _isSelected != _isSelectedProperty;
     _isSelected = _isSelectedProperty;
     _supportsCurrent = supportsCurrent;
     update();
+    if (selectionChanged && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QColor ProfileChip::outlineColor() const {
@@ -112,10 +163,10 @@ void ProfileChip::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     // The badge runs only its own action.
     if (press == Press::badge && badgeVisible() && badgeRect().contains(position)) {
-        openEditor();
+        runReported([this] { openEditor(); });
     } else if (press == Press::chip && boxRect().contains(position) &&
                !(badgeVisible() && badgeRect().contains(position))) {
-        applyAndSelect();
+        runReported([this] { applyAndSelect(); });
     }
 }
 
@@ -123,7 +174,7 @@ void ProfileChip::keyPressEvent(QKeyEvent* event) {
     // The keyboard's way to the edit badge.
     if ((event->key() == Qt::Key_E || event->key() == Qt::Key_F2) && !_profile->isLocked()) {
         event->accept();
-        openEditor();
+        runReported([this] { openEditor(); });
         return;
     }
     Clickable::keyPressEvent(event);
@@ -152,10 +203,7 @@ void ProfileChip::paintEvent(QPaintEvent*) {
     painter.setPen(nameColor());
     const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
                                                       -kHorizontalPadding, -kVerticalPadding);
-    const QString name = QString::fromStdString(_profile->name());
-    painter.drawText(
-        content, Qt::AlignCenter,
-        QFontMetricsF(ui::bodyFont()).elidedText(name, Qt::ElideRight, content.width()));
+    painter.drawText(content, Qt::AlignCenter, shownName());
 
     if (badgeVisible()) {
         painter.setPen(Qt::NoPen);

@@ -12,6 +12,9 @@ namespace veltrim {
 // peripheral. While hovered, an edit badge sits over its top-right corner (4 px outside it): a
 // click there opens the editor, a click elsewhere applies the profile and selects it. Space,
 // Return and Enter apply and select (a held key's repeats do nothing); E or F2 opens the editor.
+// Its tooltip names the badge ("Edit <name>") over the badge, and the whole name where the chip
+// cuts it short. Screen readers see a list item named by the profile, selected with it, holding
+// the badge as a button "Edit <name>".
 class ProfileChip : public Clickable {
     Q_OBJECT
 
@@ -31,6 +34,12 @@ public:
     QColor outlineColor() const;
     QColor nameColor() const;
 
+    // What a click on the badge does (assistive technology presses the badge this way).
+    void pressBadge();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+    void addAccessibleState(QAccessible::State& state) const override;
+
     // The chip's box and the badge, in this widget's coordinates (the widget leaves room for the
     // badge above and to the right of the box).
     static QRect boxRect();
@@ -42,6 +51,7 @@ public:
     static constexpr int kBadgeSize = 24;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -55,6 +65,7 @@ private:
     bool hits(QPoint position) const;
     void applyAndSelect();
     void openEditor();
+    QString shownName() const;
 
     std::shared_ptr<orrisk::Profile> _profile;
     bool _isSelectedProperty;

@@ -1,6 +1,7 @@
 #include "presentation/profiles/profile_editor.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include "palette.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/icons.h"
+#include "utils/limits.h"
 #include "vt_popup.h"
 #include "vt_text_controller.h"
 #include "vt_text_field.h"
@@ -63,6 +65,7 @@ class TextLink : public Clickable {
 public:
     TextLink(QString text, std::function<void()> onTap, QWidget* parent)
         : Clickable(std::move(onTap), parent), _text(std::move(text)) {
+        setAccessibleName(_text);
         const QFontMetrics metrics(ui::bodyFont());
         setFixedSize(metrics.horizontalAdvance(_text) + 4,
                      static_cast<int>(ui::textStyleLineHeight(ui::TextStyle::body)) + 4);
@@ -104,9 +107,13 @@ PriorityPicker::PriorityPicker(std::int64_t initialPriority,
     _up = new ArrowButton(
         Icon::arrowUp, [this] { stepUp(); }, this);
     _up->setObjectName(QStringLiteral("priorityUp"));
+    _up->setAccessibleName(QStringLiteral("Raise priority"));
+    _up->setToolTip(_up->accessibleName());
     _down = new ArrowButton(
         Icon::arrowDown, [this] { stepDown(); }, this);
     _down->setObjectName(QStringLiteral("priorityDown"));
+    _down->setAccessibleName(QStringLiteral("Lower priority"));
+    _down->setToolTip(_down->accessibleName());
     arrows->addWidget(_up);
     arrows->addWidget(_down);
     row->addLayout(arrows);
@@ -115,6 +122,8 @@ PriorityPicker::PriorityPicker(std::int64_t initialPriority,
 
 void PriorityPicker::show() {
     _value->setText(QString::number(_priority));
+    // A reader hears the number with what it is.
+    _value->setAccessibleName(QStringLiteral("Priority %1").arg(_priority));
     _down->setEnabled(canStepDown());
 }
 
@@ -151,12 +160,38 @@ PeripheralRow::PeripheralRow(std::shared_ptr<orrisk::Peripheral> peripheral, boo
       _isSelected(isSelected),
       _onChanged(std::move(onChanged)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QString::fromStdString(_peripheral->name()));
 }
 
 void PeripheralRow::setSelected(bool isSelected) {
     if (isSelected == _isSelected) return;
     _isSelected = isSelected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void PeripheralRow::addAccessibleState(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = _isSelected;
+}
+
+bool PeripheralRow::event(QEvent* event) {
+    // The whole name in the tooltip where the row cuts it short.
+    if (event->type() == QEvent::ToolTip) {
+        const QString name = QString::fromStdString(_peripheral->name());
+        const qreal room = width() - kBox - kRowGap;
+        if (QFontMetricsF(ui::bodyFont()).horizontalAdvance(name) <= room) {
+            event->ignore();
+            return true;
+        }
+        setToolTip(name);
+    }
+    return Clickable::event(event);
 }
 
 QSize PeripheralRow::sizeHint() const {
@@ -207,6 +242,8 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
       _profile(std::move(profile)),
       _nameController(std::make_shared<ui::VTTextController>()) {
     setObjectName(QStringLiteral("profileEditor"));
+    // The popup's dialog is named by it.
+    setAccessibleName(_profile ? QStringLiteral("Edit Profile") : QStringLiteral("New Profile"));
     AppState& state = AppState::instance();
 
     _nameListener = _nameController->addListener([this] { _setStateListener(); });
@@ -238,10 +275,13 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
         _profile ? QString::fromStdString(_profile->name()) : QStringLiteral("Choose a name"),
         _nameController, this);
     _nameField->setObjectName(QStringLiteral("profileName"));
+    // The longest name a profile may have; the field stops taking characters there.
+    _nameField->lineEdit()->setMaxLength(static_cast<int>(orrisk::limits::kMaxProfileNameLength));
     // Tab reaches the name; Enter in it saves when "Save" is enabled.
     _nameField->lineEdit()->setFocusPolicy(Qt::StrongFocus);
+    _nameField->lineEdit()->setAccessibleName(QStringLiteral("Profile name"));
     connect(_nameField->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (_save->isEnabled()) save();
+        if (_save->isEnabled()) _save->press();
     });
     column->addWidget(_nameField);
     column->addSpacing(8);
@@ -305,44 +345,53 @@ std::vector<std::string> ProfileEditor::_unSelectedPeripheralIds() const {
     return ids;
 }
 
-std::shared_ptr<orrisk::Profile> ProfileEditor::profileToSave() const {
-    AppState& state = AppState::instance();
+namespace {
+
+// The edits run after the popup closed; everything they need is held by value.
+orrisk::Task<void> createThenReload(std::string name, std::int64_t priority,
+                                   AppState::PeripheralList ticked) {
+    co_await AppState::instance().createProfile(std::move(name), priority, std::move(ticked));
+    co_await AppState::instance().reload(true);
+}
+
+orrisk::Task<void> saveThenReload(std::int64_t id, std::string name, std::int64_t priority,
+                                  bool fromDevices, AppState::PeripheralList ticked,
+                                  std::vector<std::string> unticked) {
+    co_await AppState::instance().saveProfile(id, std::move(name), priority, fromDevices,
+                                              std::move(ticked), std::move(unticked));
+    co_await AppState::instance().reload(true);
+}
+
+orrisk::Task<void> deleteThenReload(std::shared_ptr<const orrisk::Profile> profile) {
+    co_await AppState::instance().deleteProfile(std::move(profile));
+    co_await AppState::instance().reload(true);
+}
+
+}  // namespace
+
+void ProfileEditor::save() {
     const std::string name = _nameController->text().toStdString();
-    std::vector<std::shared_ptr<orrisk::Peripheral>> ticked;
+    AppState::PeripheralList ticked;
     for (const auto& [peripheral, isTicked] : _selectedPeripherals) {
         if (isTicked) ticked.push_back(peripheral);
     }
+    // Not waited for: each edit is made on the profiles as stored now, under the lock that
+    // other programs take too; a failure reaches the user as a notice.
     if (!_profile) {
-        return orrisk::Profile::fromPeripherals(state.maxProfileId() + 1, name, ticked, _priority);
+        createThenReload(name, _priority, std::move(ticked)).detach();
+    } else {
+        const auto selected = AppState::instance().selectedProfile();
+        const bool active = selected != nullptr && *selected == *_profile;
+        saveThenReload(_profile->id(), name, _priority, active, std::move(ticked),
+                       _unSelectedPeripheralIds())
+            .detach();
     }
-    const auto selected = state.selectedProfile();
-    if (selected != nullptr && *selected == *_profile) {
-        return orrisk::Profile::fromPeripherals(_profile->id(), name, ticked, _priority);
-    }
-    // Not the active profile: its stored configurations stay, less the unticked devices'.
-    const std::vector<std::string> unticked = _unSelectedPeripheralIds();
-    orrisk::PeripheralConfigurationMap kept;
-    for (const auto& [peripheral, configuration] : _profile->peripherals()) {
-        if (std::find(unticked.begin(), unticked.end(), peripheral->id()) == unticked.end()) {
-            kept.set(peripheral, configuration);
-        }
-    }
-    return std::make_shared<orrisk::Profile>(_profile->id(), name, _priority, false,
-                                             std::move(kept));
-}
-
-void ProfileEditor::save() {
-    const std::shared_ptr<orrisk::Profile> profile = profileToSave();
-    // Neither waited for: the library stores before the call returns, so the reload sees it.
-    orrisk::peripheralsManager->saveProfile(profile).detach();
-    AppState::instance().reload(true).detach();
     closePopup();
 }
 
 void ProfileEditor::remove() {
     if (!_profile) return;
-    orrisk::peripheralsManager->deleteProfile(_profile).detach();
-    AppState::instance().reload(true).detach();
+    deleteThenReload(_profile).detach();
     closePopup();
 }
 

@@ -63,8 +63,11 @@ public:
     const std::shared_ptr<orrisk::Peripheral>& peripheral() const { return _peripheral; }
 
     QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    void addAccessibleState(QAccessible::State& state) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool isActivationKey(int key) const override;
 
@@ -100,8 +103,6 @@ public:
     // "Delete", or null for a new profile.
     QWidget* deleteButton() const { return _delete; }
 
-    // The profile that "Save" stores now.
-    std::shared_ptr<orrisk::Profile> profileToSave() const;
     void save();
     void remove();
 

@@ -17,6 +17,7 @@ constexpr int kVerticalPadding = 4;
 Button::Button(QString text, std::function<void()> onTap, bool enabled, QWidget* parent)
     : Clickable(std::move(onTap), parent), _text(std::move(text)) {
     setKeyRepeat(KeyRepeat::passOn);
+    setAccessibleName(_text);
     setEnabled(enabled);
     setFixedSize(widthFor(_text), kHeight);
 }
@@ -29,18 +30,20 @@ int Button::widthFor(const QString& text) {
 void Button::setText(const QString& text) {
     if (text == _text) return;
     _text = text;
+    setAccessibleName(_text);
     setFixedSize(widthFor(_text), kHeight);
     update();
 }
 
 QColor Button::fillColor() const {
+    // A disabled button never looks hovered, whatever its hover flag kept.
     QColor color = QColor::fromRgba(ui::palette::kAccent);
-    if (_isHovered) {
-        color.setAlpha(0xFF);
-    } else if (isEnabled()) {
-        color.setAlpha(0xCC);
-    } else {
+    if (!isEnabled()) {
         color.setAlpha(0x80);
+    } else if (_isHovered) {
+        color.setAlpha(0xFF);
+    } else {
+        color.setAlpha(0xCC);
     }
     return color;
 }
@@ -82,8 +85,12 @@ void Button::leaveEvent(QEvent* event) {
 }
 
 void Button::changeEvent(QEvent* event) {
-    // A press held across a disable taps nothing when enabled again.
-    if (event->type() == QEvent::EnabledChange) cancelPress();
+    if (event->type() == QEvent::EnabledChange) {
+        // A press held across a disable taps nothing when enabled again.
+        cancelPress();
+        // Enabled again: hovered only if the pointer is on it now.
+        if (isEnabled()) _isHovered = underMouse();
+    }
     Clickable::changeEvent(event);
 }
 

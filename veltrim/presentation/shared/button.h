@@ -22,7 +22,7 @@ public:
     void setText(const QString& text);
 
     bool isHovered() const { return _isHovered; }
-    // The fill for the current state: hovered 100 %, else enabled 80 %, else 50 % accent.
+    // The fill for the current state: disabled 50 %, else hovered 100 %, else 80 % accent.
     QColor fillColor() const;
 
     // 64 + 6 px per character of the label.

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "presentation/shared/notice.h"
+
 namespace veltrim {
 
 Clickable::Clickable(std::function<void()> onTap, QWidget* parent)
@@ -19,7 +21,17 @@ void Clickable::tap() {
     if (!isEnabled() || !_onTap) return;
     // A copy: the action may rebuild the owner and delete this widget.
     auto onTap = _onTap;
-    onTap();
+    runReported(onTap);
+}
+
+void Clickable::runReported(const std::function<void()>& action) {
+    // Taps come from Qt's event handlers, which nothing may leave: a failed action is reported
+    // and the program runs on.
+    try {
+        action();
+    } catch (...) {
+        notices::report(std::current_exception());
+    }
 }
 
 bool Clickable::isActivationKey(int key) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
 #include <functional>
 
@@ -18,6 +19,16 @@ public:
     explicit Clickable(std::function<void()> onTap = {}, QWidget* parent = nullptr);
 
     void setOnTap(std::function<void()> onTap);
+    // Whether the keyboard focus ring shows now.
+    bool showsFocusRing() const { return focusRingShown(); }
+    // What a tap does (assistive technology presses this way). A failure of the action is
+    // reported to the user (notices::report) and ends only that action.
+    void press() { tap(); }
+
+    // How screen readers see it: the role, and what its state adds (selected, checked). The
+    // name is the widget's accessible name.
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
+    virtual void addAccessibleState(QAccessible::State& state) const { Q_UNUSED(state); }
 
 protected:
     // What a held activation key's repeats do.
@@ -35,6 +46,8 @@ protected:
     bool focusRingShown() const { return _focusRing.shown(this); }
     // Forgets a press in progress: its release taps nothing.
     void cancelPress() { _pressed = false; }
+    // Runs an action of the widget's own as tap() runs the callback: a failure is reported.
+    void runReported(const std::function<void()>& action);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

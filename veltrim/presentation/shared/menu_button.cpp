@@ -36,7 +36,7 @@ MenuButton::MenuButton(MenuButtonState buttonState, Icon icon, QString text,
       _shift(new QVariantAnimation(this)) {
     setKeyRepeat(KeyRepeat::swallow);
     setFixedHeight(kHeight);
-    setFocusPolicy(_isSelected ? Qt::NoFocus : Qt::TabFocus);
+    setAccessibleName(_text);
     setCursor(_isSelected ? Qt::ArrowCursor : Qt::PointingHandCursor);
     _shift->setDuration(kShiftMs);
     _shift->setEasingCurve(QEasingCurve::OutBack);
@@ -50,12 +50,43 @@ void MenuButton::setProperties(Icon icon, const QString& text, std::function<voi
                                bool isSelected) {
     setOnTap(std::move(onTap));
     if (icon == _icon && text == _text && isSelected == _isSelected) return;
+    const bool selectionChanged = isSelected != _isSelected;
     _icon = icon;
     _text = text;
     _isSelected = isSelected;
-    setFocusPolicy(_isSelected ? Qt::NoFocus : Qt::TabFocus);
+    setAccessibleName(_text);
     setCursor(_isSelected ? Qt::ArrowCursor : Qt::PointingHandCursor);
     update();
+    if (selectionChanged && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void MenuButton::addAccessibleState(QAccessible::State& state) const {
+    state.selectable = true;
+    state.selected = _isSelected;
+}
+
+QString MenuButton::shownText() const {
+    // As paintEvent lays the row out: icon box, gap, label, gap, chevron.
+    const qreal textWidth = width() - 2 * kPadding - kIconBox - kGap - kChevronGap - kChevronSize;
+    return QFontMetricsF(ui::menuLabelFont())
+        .elidedText(_text, Qt::ElideRight, std::max<qreal>(0, textWidth));
+}
+
+bool MenuButton::event(QEvent* event) {
+    // The tooltip shows the whole name only where the row cuts it short.
+    if (event->type() == QEvent::ToolTip) {
+        if (shownText() == _text) {
+            event->ignore();
+            return true;
+        }
+        setToolTip(_text);
+    }
+    return Clickable::event(event);
 }
 
 void MenuButton::setHovered(bool hovered) {
@@ -111,8 +142,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     const QColor textColor = QColor::fromRgba(c.text);
     painter.setFont(ui::menuLabelFont());
     painter.setPen(textColor);
-    const QString label = QFontMetricsF(ui::menuLabelFont())
-                              .elidedText(_text, Qt::ElideRight, std::max<qreal>(0, textWidth));
+    const QString label = shownText();
     painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      label);
     paintIcon(painter, Icon::chevronRight,

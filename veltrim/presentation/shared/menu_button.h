@@ -15,8 +15,9 @@ namespace veltrim {
 enum class MenuButtonState { normal };
 
 // One row of the peripherals menu: an icon box, the label and a chevron that moves right on
-// hover. A selected row is one accent bar and ignores clicks and hover. A held key's repeats do
-// nothing.
+// hover. A selected row is one accent bar and ignores clicks and hover; it keeps taking the
+// keyboard focus, so that the focus can stay on it. A held key's repeats do nothing. A label cut
+// short shows whole in its tooltip.
 class MenuButton : public Clickable {
     Q_OBJECT
 
@@ -50,6 +51,11 @@ public:
     static constexpr int kShiftMs = 200;
 
 protected:
+    QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+    void addAccessibleState(QAccessible::State& state) const override;
+
+protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -57,6 +63,8 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    // The label as drawn: elided to the room it has.
+    QString shownText() const;
 
     MenuButtonState _buttonState;
     Icon _icon;

@@ -1,43 +1,13 @@
 #include "presentation/shared/window_buttons.h"
 
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleHints>
 
-#include "frame_kit_lookup.h"
 #include "palette.h"
 
 namespace veltrim {
-
-namespace {
-
-const VeltrimWindowOperations*& operationsOverride() {
-    static const VeltrimWindowOperations* operations = nullptr;
-    return operations;
-}
-
-bool testOverrideSet = false;
-
-}  // namespace
-
-const VeltrimWindowOperations* WindowFrame::operations() {
-    if (testOverrideSet) return operationsOverride();
-    static const VeltrimFrameKit* kit = host::findFrameKit();
-    return kit != nullptr ? kit->windowOperations : nullptr;
-}
-
-void WindowFrame::setOperationsForTesting(const VeltrimWindowOperations* operations) {
-    operationsOverride() = operations;
-    testOverrideSet = operations != nullptr;
-}
-
-int WindowFrame::titleBarHeight() {
-    const VeltrimWindowOperations* ops = operations();
-    return ops && ops->titleBarHeight ? ops->titleBarHeight() : 32;
-}
 
 WindowButtonColors _buttonColorData() {
     using namespace ui::palette;
@@ -54,9 +24,30 @@ WindowButtonColors _buttonColorData() {
 WindowButton::WindowButton(Kind kind, WindowButtonColors colors, QWidget* parent)
     : QWidget(parent), _kind(kind), _colors(std::move(colors)) {
     setFixedSize(kWidth, WindowFrame::titleBarHeight());
-    setCursor(Qt::PointingHandCursor);
+    setCursor(Qt::ArrowCursor);
     static const char* const names[] = {"minimizeButton", "maximizeButton", "closeButton"};
     setObjectName(QString::fromLatin1(names[static_cast<int>(kind)]));
+}
+
+QString WindowButton::name() const {
+    switch (_kind) {
+        case Kind::minimize:
+            return QStringLiteral("Minimize");
+        case Kind::maximize: {
+            const VeltrimWindowOperations* ops = WindowFrame::operations();
+            const bool maximized = ops && ops->isMaximized && ops->isMaximized();
+            return maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize");
+        }
+        case Kind::close:
+            return QStringLiteral("Close");
+    }
+    return {};
+}
+
+bool WindowButton::event(QEvent* event) {
+    // Maximize or Restore, as the window is when the tip shows.
+    if (event->type() == QEvent::ToolTip) setToolTip(name());
+    return QWidget::event(event);
 }
 
 QColor WindowButton::backgroundColor() const {
@@ -143,65 +134,6 @@ WindowButton* WindowButtons::button(WindowButton::Kind kind) const {
         if (button->kind() == kind) return button;
     }
     return nullptr;
-}
-
-TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("titleStrip"));
-}
-
-bool TitleStrip::handle(QMouseEvent* event) {
-    const VeltrimWindowOperations* ops = WindowFrame::operations();
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (event->button() != Qt::LeftButton) return false;
-            _pressedAt = event->globalPosition();
-            return true;
-        case QEvent::MouseMove: {
-            if (!_pressedAt) return false;
-            if (!(event->buttons() & Qt::LeftButton)) {
-                _pressedAt.reset();
-                return false;
-            }
-            const QPointF travelled = event->globalPosition() - *_pressedAt;
-            if (travelled.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
-                return true;
-            }
-            _pressedAt.reset();
-            if (ops && ops->startMove) ops->startMove();
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-            if (event->button() != Qt::LeftButton || !_pressedAt) return false;
-            _pressedAt.reset();
-            return true;
-        case QEvent::MouseButtonDblClick:
-            if (event->button() != Qt::LeftButton) return false;
-            _pressedAt.reset();
-            if (ops && ops->toggleMaximize) ops->toggleMaximize();
-            return true;
-        default:
-            return false;
-    }
-}
-
-void TitleStrip::mousePressEvent(QMouseEvent* event) {
-    if (handle(event)) return event->accept();
-    QWidget::mousePressEvent(event);
-}
-
-void TitleStrip::mouseMoveEvent(QMouseEvent* event) {
-    if (handle(event)) return event->accept();
-    QWidget::mouseMoveEvent(event);
-}
-
-void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
-    if (handle(event)) return event->accept();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (handle(event)) return event->accept();
-    QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace veltrim

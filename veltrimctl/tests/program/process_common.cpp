@@ -1,7 +1,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "process.h"
+#include "child_process.h"
 #include "process_platform.h"
 
 namespace veltrimctl::testing {
@@ -24,13 +24,15 @@ std::string readOutputFile(const std::filesystem::path& path) {
 ProcessResult runProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory,
-                         const std::filesystem::path& scratchDirectory, const std::string& input) {
-    const StandardFiles files{scratchDirectory / "stdin.txt", scratchDirectory / "stdout.txt",
+                         const std::filesystem::path& scratchDirectory, const std::string& input,
+                         const std::optional<std::filesystem::path>& output) {
+    const StandardFiles files{scratchDirectory / "stdin.txt",
+                              output.value_or(scratchDirectory / "stdout.txt"),
                               scratchDirectory / "stderr.txt"};
     std::ofstream(files.in, std::ios::binary) << input;
     ProcessResult result;
     result.exitCode = startAndWait(program, arguments, directory, files);
-    result.out = readOutputFile(files.out);
+    if (!output) result.out = readOutputFile(files.out);
     result.err = readOutputFile(files.err);
     return result;
 }

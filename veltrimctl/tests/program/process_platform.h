@@ -9,7 +9,7 @@ namespace veltrimctl::testing {
 // The files that stand for a started program's standard streams.
 struct StandardFiles {
     std::filesystem::path in;
-    std::filesystem::path out;
+    std::filesystem::path out;  // empty: standard output closed
     std::filesystem::path err;
 };
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "process.h"
+#include "child_process.h"
 #include "process_platform.h"
 
 namespace veltrimctl::testing {
@@ -11,8 +11,8 @@ namespace {
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring result(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                         size);
@@ -59,14 +59,15 @@ int startAndWait(const std::filesystem::path& program, const std::vector<std::st
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inheritable(files.in, GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdOutput =
+        files.out.empty() ? nullptr : inheritable(files.out, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritable(files.err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                        nullptr, directory.wstring().c_str(), &startup, &process);
     CloseHandle(startup.hStdInput);
-    CloseHandle(startup.hStdOutput);
+    if (startup.hStdOutput != nullptr) CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started) throw std::runtime_error("cannot start " + program.string());
 

@@ -19,6 +19,7 @@ PeripheralList devices() {
         orrisk::Peripheral::fromStrings("2ea8:2123", "Lattice Keys GEN 2", "keyboard"),
         orrisk::Peripheral::fromStrings("2ea8:2123", "Grandstand Lattice Keys", "keyboard"),
         orrisk::Peripheral::fromStrings("0d8c:0024", "Ember Chorus GEN 2", "headset"),
+        orrisk::Peripheral::fromStrings("2ea8:3000", "Headset Hook Keys", "keyboard"),
     };
 }
 
@@ -31,7 +32,9 @@ TEST(FindDeviceTest, ByNumberIdNameOrKind) {
         {"vireo strike gen 1", 1},
         {"GEN 10", 2},
         {"grandstand", 4},
+        // The one headset, not the keyboard with the word in its name.
         {"headset", 5},
+        {"hook", 6},
     };
     for (const auto& [query, number] : cases) {
         const DeviceMatch match = findDevice(list, query);
@@ -49,8 +52,9 @@ TEST(FindDeviceTest, RefusesWhatIsAmbiguousOrAbsent) {
         // Two keyboards share an identifier.
         {"2ea8:2123", "matches 2 devices: 3 Lattice Keys GEN 2"},
         {"mouse", "matches 2 devices"},
-        {"0", "there is no device 0; the devices are numbered 1 to 5"},
-        {"6", "there is no device 6"},
+        {"keyboard", "matches 3 devices"},
+        {"0", "there is no device 0; the devices are numbered 1 to 6"},
+        {"7", "there is no device 7"},
         {"Orb", "no device matches \"Orb\"; connected: 1 Vireo Strike GEN 1 (mouse 258a:4401)"},
     };
     for (const auto& [query, message] : cases) {

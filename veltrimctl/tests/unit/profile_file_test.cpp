@@ -6,7 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "command_error.h"
+#include "utils/errors.h"
+#include "utils/limits.h"
 
 namespace veltrimctl {
 namespace {
@@ -50,6 +54,24 @@ TEST(ProfileFileTest, RefusesADamagedFileNamingWhatIsWrong) {
          "profile 2 of the file (\"B\"): member \"pr\""},
         {R"({"format": "veltrim-profiles", "version": 1, "profiles": [{"name": ""}]})",
          "profile 1 of the file (\"\") has an empty name"},
+        // What the device library cannot take: ids and priorities beyond its 32-bit ranges.
+        {R"({"format": "veltrim-profiles", "version": 1, "profiles": [{"name": "A"},
+            {"id": 2147483648, "name": "B"}]})",
+         "profile 2 of the file (\"B\"): profile id 2147483648 is outside the allowed range 0 to "
+         "2147483647"},
+        {R"({"format": "veltrim-profiles", "version": 1, "profiles": [{"id": -1, "name": "A"}]})",
+         "profile id -1 is outside the allowed range"},
+        {R"({"format": "veltrim-profiles", "version": 1, "profiles": [
+            {"name": "A", "priority": -2147483649}]})",
+         "priority -2147483649 is outside the allowed range -2147483648 to 2147483647"},
+        {R"({"format": "veltrim-profiles", "version": 1, "profiles": [
+            {"name": "A", "priority": 9223372036854775807}]})",
+         "priority 9223372036854775807 is outside the allowed range"},
+        // A name too long is named by its start only.
+        {R"({"format": "veltrim-profiles", "version": 1, "profiles": [{"name": ")" +
+             std::string(300, 'n') + R"("}]})",
+         "profile 1 of the file (\"" + std::string(40, 'n') +
+             "...\"): a profile name has at most 256 characters; this one has 300"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -59,6 +81,62 @@ TEST(ProfileFileTest, RefusesADamagedFileNamingWhatIsWrong) {
             EXPECT_THAT(error.what(), HasSubstr(message)) << text;
         }
     }
+}
+
+TEST(ProfileFileTest, TakesNamesAndNumbersAtTheLimits) {
+    const auto read = readProfileFile(
+        R"({"format": "veltrim-profiles", "version": 1, "profiles": [
+            {"id": 2147483647, "name": ")" +
+        std::string(256, 'n') + R"(", "priority": -2147483648},
+            {"id": 0, "name": "é", "priority": 2147483647}, {"name": "no id"}]})");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0]->id(), 2147483647);
+    EXPECT_EQ(read[0]->priority(), -2147483648);
+    EXPECT_EQ(read[1]->priority(), 2147483647);
+    EXPECT_EQ(read[2]->id(), -1);
+}
+
+// A stream that never ends, counting what it hands out: a device such as /dev/zero.
+class EndlessBuffer : public std::streambuf {
+public:
+    std::uint64_t handedOut() const { return _handedOut; }
+
+protected:
+    int_type underflow() override {
+        // A bound for this test only, so that a reader that does not stop fails instead of
+        // taking all memory.
+        if (_handedOut > 4 * orrisk::limits::kMaxProfileFileBytes) return traits_type::eof();
+        setg(_chunk.data(), _chunk.data(), _chunk.data() + _chunk.size());
+        _handedOut += _chunk.size();
+        return traits_type::to_int_type(_chunk.front());
+    }
+
+private:
+    std::vector<char> _chunk = std::vector<char>(4096, ' ');
+    std::uint64_t _handedOut = 0;
+};
+
+TEST(ProfileFileTest, ReadsAtMostTheLimitAndOneByte) {
+    constexpr std::uint64_t kLimit = orrisk::limits::kMaxProfileFileBytes;
+    std::istringstream atTheLimit(std::string(kLimit, ' '));
+    EXPECT_EQ(readProfileFileText(atTheLimit, "f").size(), kLimit);
+
+    std::istringstream overTheLimit(std::string(kLimit + 1, ' '));
+    EXPECT_THAT([&] { readProfileFileText(overTheLimit, "big.json"); },
+                ::testing::ThrowsMessage<CommandError>(
+                    HasSubstr("cannot import big.json: it is larger than 16 MiB")));
+
+    EndlessBuffer endless;
+    std::istream stream(&endless);
+    EXPECT_THROW(readProfileFileText(stream, "/dev/zero"), CommandError);
+    // What was read stays within the limit and one chunk of the stream.
+    EXPECT_LE(endless.handedOut(), kLimit + 1 + 4096);
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i) result += text;
+    return result;
 }
 
 struct Expected {
@@ -127,8 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"SameIdAndNameTwiceInTheFile",
                  {profile(7, "Travel"), profile(7, "travel")},
                  false,
-                 {{Action::add, 7, "Travel"}, {Action::add, 8, "travel (2)"}}}),
+                 {{Action::add, 7, "Travel"}, {Action::add, 8, "travel (2)"}}},
+        // A suffix never makes a name longer than a name may be: its end gives way, whole
+        // characters at a time.
+        PlanCase{
+            "SuffixWithinTheNameLimit",
+            {profile(7, repeated("é", 256)), profile(8, repeated("é", 256))},
+            false,
+            {{Action::add, 7, repeated("é", 256)}, {Action::add, 8, repeated("é", 252) + " (2)"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlanImportTest, GivesNoIdPastTheLastOne) {
+    const ProfileList stored = {profile(orrisk::limits::kMaxProfileId, "Last")};
+    EXPECT_THROW(planImport(stored, {profile(orrisk::limits::kMaxProfileId, "Again")}, false),
+                 orrisk::RangeError);
+}
 
 }  // namespace
 }  // namespace veltrimctl

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace veltrimctl {
 namespace {
@@ -31,6 +32,24 @@ TEST(RealTimeSchedulerTest, RunsEverythingInDueOrderNotBeforeItIsDue) {
     EXPECT_EQ(order, "BEDAC");
     EXPECT_GE(lateRunAt, milliseconds(30));
     EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+TEST(RealTimeSchedulerTest, AStopFromAnotherThreadEndsTheWaitAndLeavesWhatIsNotDue) {
+    RealTimeScheduler scheduler;
+    std::string order;
+    std::thread stopper;
+    scheduler.schedule(milliseconds(0), [&] {
+        order += "A";
+        // Stopped while the run waits for B, an hour away.
+        stopper = std::thread([&] { scheduler.stop(); });
+    });
+    scheduler.schedule(std::chrono::hours(1), [&] { order += "B"; });
+
+    scheduler.runUntilStopped();
+    stopper.join();
+
+    EXPECT_EQ(order, "A");
+    EXPECT_EQ(scheduler.pending(), 1u);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ static_assert(offsetof(Response, dMessage) == 8);
 
 // The application's binding to the device-access library. Every operation calls one export and
 // returns when the library has answered. Left-out trailing texts are sent as "", left-out integers
-// as 0; integers are narrowed to their low 32 bits.
+// as 0. Integers must fit the 32 bits the library takes (profile ids: 0 to 2^31 - 1); a wider one
+// is refused with RangeError before any request.
 class DynamicLibraryClient {
 public:
     virtual ~DynamicLibraryClient() = default;

@@ -33,6 +33,8 @@ public:
     }
     bool hasConfiguration() const { return _hasConfiguration; }
     bool hasConfigurationOptions() const { return _hasConfigurationOptions; }
+    // Whether the configuration is a stand-in for settings that could not be read.
+    bool configurationDrawn() const { return _config != nullptr && _config->isDrawn(); }
 
     // Stores each value that is given (non-null) and raises its flag; null leaves a field as is.
     void setConfiguration(std::shared_ptr<const Configuration> configuration,

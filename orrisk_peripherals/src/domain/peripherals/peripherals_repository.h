@@ -22,7 +22,7 @@ public:
         const Peripheral& peripheral) = 0;
     virtual std::shared_ptr<const Configuration> readConfiguration(
         const Peripheral& peripheral) = 0;
-    // Always true: the device's answer is not read.
+    // True; a request the device refused throws DeviceWriteError naming the device.
     virtual bool writeConfiguration(const Peripheral& peripheral,
                                     const std::shared_ptr<const Configuration>& configuration) = 0;
 };

@@ -80,7 +80,10 @@ std::shared_ptr<Profile> Profile::fromPeripherals(
     PeripheralConfigurationMap map;
     for (const auto& peripheral : peripherals) {
         if (!peripheral) throw ArgumentError("a profile cannot hold a null peripheral");
-        map.set(peripheral, peripheral->requireConfiguration());
+        const auto configuration = peripheral->requireConfiguration();
+        // Settings that could not be read are not the device's: a profile never records them.
+        if (configuration->isDrawn()) continue;
+        map.set(peripheral, configuration);
     }
     return std::make_shared<Profile>(id, std::move(name), priority, false, std::move(map));
 }

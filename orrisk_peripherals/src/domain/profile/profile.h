@@ -25,7 +25,8 @@ public:
     // The built-in, locked profile with id 0 and six entries; new objects on every call.
     static std::shared_ptr<Profile> fromDefault();
     // Keys are the passed peripherals themselves, values their current configurations
-    // (NotInitializedError if one has none). Not locked.
+    // (NotInitializedError if one has none); a peripheral whose settings could not be read (a
+    // drawn configuration) is left out. Not locked.
     static std::shared_ptr<Profile> fromPeripherals(
         std::int64_t id, std::string name,
         const std::vector<std::shared_ptr<Peripheral>>& peripherals, std::int64_t priority);

@@ -14,8 +14,11 @@ std::shared_ptr<const Setting> Setting::fromJson(const nlohmann::ordered_json& j
     auto type = json::requiredString(json, "type");
     const auto min = json::requiredInt(json, "min_value");
     const auto max = json::requiredInt(json, "max_value");
-    // The headset's sliders offer every whole number from min to max.
+    // The headset's sliders offer every whole number from min to max, each sent as a 32-bit
+    // integer: ends beyond that could never be set.
     limits::checkSliderRange(min, max, 1, "setting \"" + key + "\"");
+    limits::checkInt32(min, "setting \"" + key + "\" minimum");
+    limits::checkInt32(max, "setting \"" + key + "\" maximum");
     return std::make_shared<const Setting>(std::move(key), std::move(type), min, max);
 }
 

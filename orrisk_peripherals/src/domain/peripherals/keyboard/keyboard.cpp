@@ -22,8 +22,10 @@ std::shared_ptr<const KeyboardConfigurationOptions> Keyboard::configurationOptio
 
 std::shared_ptr<const KeyboardConfiguration> Keyboard::randomConfiguration() const {
     auto rgb = configurationOptions()->rgb()->random(PeripheralType::keyboard);
-    return std::make_shared<const KeyboardConfiguration>(
-        std::static_pointer_cast<const KeyboardRGB>(rgb));
+    auto drawn =
+        std::make_shared<KeyboardConfiguration>(std::static_pointer_cast<const KeyboardRGB>(rgb));
+    drawn->markDrawn();
+    return drawn;
 }
 
 std::shared_ptr<const RGBMode> Keyboard::currentModeOptions() const {

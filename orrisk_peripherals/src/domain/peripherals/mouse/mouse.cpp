@@ -26,7 +26,9 @@ std::shared_ptr<const MouseConfiguration> Mouse::randomConfiguration() const {
         std::static_pointer_cast<const MouseRGB>(options->rgb()->random(PeripheralType::mouse));
     const auto pr = options->randomPR();
     auto dpi = options->dpi()->random();
-    return std::make_shared<const MouseConfiguration>(std::move(rgb), pr, std::move(dpi));
+    auto drawn = std::make_shared<MouseConfiguration>(std::move(rgb), pr, std::move(dpi));
+    drawn->markDrawn();
+    return drawn;
 }
 
 std::shared_ptr<const RGBMode> Mouse::currentModeOptions() const {

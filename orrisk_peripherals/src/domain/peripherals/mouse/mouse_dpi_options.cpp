@@ -24,8 +24,11 @@ std::shared_ptr<const MouseDPIOptions> MouseDPIOptions::fromJson(
     const auto slots = json::requiredInt(json, "dpi_slots");
     const auto min = json::requiredInt(json, "min_value");
     const auto max = json::requiredInt(json, "max_value");
-    // The DPI sliders offer every hundred from min to max.
+    // The DPI sliders offer every hundred from min to max, each sent as a 32-bit integer: ends
+    // beyond that could never be set (and leave no room to step past them).
     limits::checkSliderRange(min, max, 100, "DPI");
+    limits::checkInt32(min, "DPI minimum");
+    limits::checkInt32(max, "DPI maximum");
     return std::make_shared<const MouseDPIOptions>(std::move(colors), slots, min, max);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,14 @@ struct ProcessResult {
 
 // Runs `program` in `directory` with `arguments` (UTF-8) and this process's environment,
 // standard input read from `input`, and waits for it. Its output goes through files in
-// `scratchDirectory`.
+// `scratchDirectory`; with `output`, standard output goes to that file instead (an empty path:
+// standard output is closed) and the result's `out` stays empty.
 ProcessResult runProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& scratchDirectory,
-                         const std::string& input = "");
+                         const std::string& input = "",
+                         const std::optional<std::filesystem::path>& output = std::nullopt);
 
 // Sets (or with an empty value removes) a variable of this process's environment, which the
 // programs it starts inherit.

@@ -1,0 +1,9 @@
+#include "application/program_paths.h"
+
+namespace veltrim {
+
+std::string profilesLockPath() {
+    return programConfigDirectory() + "/profiles.lock";
+}
+
+}  // namespace veltrim
