@@ -2,6 +2,7 @@
 // event loop runs.
 #include <QApplication>
 #include <QStringList>
+#include <QToolTip>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <iostream>
 #include <memory>
 
+#include "application/program_settings.h"
 #include "arguments.h"
 #include "device_upkeep_setup.h"
 #include "fonts.h"
 #include "frame_kit_lookup.h"
 #include "image_gate.h"
 #include "measured_runs.h"
+#include "palette.h"
 #include "presentation/app.h"
 #include "presentation/main_screen.h"
 #include "presentation/shared/notice.h"
@@ -194,14 +197,29 @@ int run(const QStringList& argumentList) {
         std::cerr << "veltrim: warning: some fonts could not be loaded from "
                   << ui::defaultFontsDirectory().toStdString() << std::endl;
     }
+    // Tooltips in the window's look (the panels' grey, white text in the body face), not the
+    // platform's pale yellow.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, QColor::fromRgb(ui::palette::kPanel));
+    tips.setColor(QPalette::ToolTipText, QColor::fromRgb(ui::palette::kWhite));
+    QToolTip::setPalette(tips);
+    QToolTip::setFont(ui::bodyFont());
 
     // The first frame shows the screens without their images; decoding them (and blurring the
     // background behind the panels) would delay it several times over. They follow right after.
     ImageGate::instance().close();
     const bool started = !errorText.has_value();
     session.app = new App(std::move(errorText));
+    // The program's own choices; a damaged file was moved aside, and the user is told.
+    const auto programSettings = ProgramSettingsFile().load();
+    if (programSettings.notice) notices::post(QString::fromStdString(*programSettings.notice));
     // Devices that come and go, and a resume, while the program runs (hidden too).
-    if (started) new DeviceUpkeepSetup(session.app);
+    if (started) {
+        auto options = DeviceUpkeepSetup::defaultOptions();
+        options.pollInterval =
+            DeviceMonitor::pollInterval(programSettings.settings.devicePollInterval);
+        new DeviceUpkeepSetup(session.app, nullptr, options);
+    }
     if (session.kit == nullptr || session.kit->setContent == nullptr) {
         std::cerr << "veltrim: the host offers no window-frame kit" << std::endl;
         delete session.app;

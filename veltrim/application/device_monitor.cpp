@@ -25,14 +25,14 @@ std::vector<DeviceMonitor::Device> without(std::vector<DeviceMonitor::Device> fr
 
 }  // namespace
 
-std::chrono::milliseconds DeviceMonitor::pollInterval() {
+std::chrono::milliseconds DeviceMonitor::pollInterval(std::chrono::milliseconds configured) {
     if (const char* text = std::getenv("VELTRIM_DEVICE_POLL_MS")) {
         const auto value = orrisk::parseDecimal(text);
         if (value && *value >= 10 && *value <= 24 * 3600 * 1000) {
             return std::chrono::milliseconds(*value);
         }
     }
-    return kDefaultPollInterval;
+    return configured;
 }
 
 DeviceMonitor::DeviceMonitor(std::shared_ptr<orrisk::Scheduler> scheduler, Lister lister,

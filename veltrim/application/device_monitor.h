@@ -21,10 +21,11 @@ class DeviceMonitor {
 public:
     // Events within this time of the first one cause one listing (a hub sends many at once).
     static constexpr std::chrono::milliseconds kCoalesce{400};
-    // The safety poll. It becomes the program settings' "poll interval" once those exist; until
-    // then VELTRIM_DEVICE_POLL_MS overrides it (tests, measurements).
+    // The safety poll: the program settings' interval, which VELTRIM_DEVICE_POLL_MS overrides
+    // (tests, measurements).
     static constexpr std::chrono::milliseconds kDefaultPollInterval{5000};
-    static std::chrono::milliseconds pollInterval();
+    static std::chrono::milliseconds pollInterval(
+        std::chrono::milliseconds configured = kDefaultPollInterval);
 
     struct Device {
         orrisk::PeripheralType kind = orrisk::PeripheralType::mouse;

@@ -1,10 +1,12 @@
 #include "watch.h"
 
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "application/device_upkeep.h"
 #include "application/peripherals_manager.h"
+#include "application/program_settings.h"
 #include "command_error.h"
 #include "text.h"
 #include "utils/errors.h"
@@ -16,6 +18,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using veltrim::DeviceMonitor;
 using veltrim::DeviceUpkeep;
+using veltrim::ProgramSettingsFile;
 
 Json deviceJson(const DeviceMonitor::Device& device) {
     return Json{{"type", orrisk::peripheralTypeName(device.kind)},
@@ -80,7 +83,9 @@ orrisk::Task<std::vector<DeviceUpkeep::Target>> reloadForRestore() {
 void watchDevices(Output output, WatchOptions options, RealTimeScheduler& scheduler) {
     std::int64_t reported = 0;
     DeviceUpkeep::Options upkeepOptions;
-    upkeepOptions.pollInterval = DeviceMonitor::pollInterval();
+    const auto settings = ProgramSettingsFile().load();
+    if (settings.notice) std::cerr << "veltrimctl watch: " << *settings.notice << std::endl;
+    upkeepOptions.pollInterval = DeviceMonitor::pollInterval(settings.settings.devicePollInterval);
     upkeepOptions.restore = options.apply;
     upkeepOptions.now = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
