@@ -8,26 +8,15 @@
 
 namespace veltrim {
 
-namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                        length);
-    return text;
-}
-
-}  // namespace
-
 void replaceFileAtomically(const std::string& pathUtf8, const std::string& text) {
-    const std::wstring path = wide(pathUtf8);
+    // The path type turns UTF-8 into the system's wide text.
+    const std::filesystem::path target(std::u8string(pathUtf8.begin(), pathUtf8.end()));
+    const std::wstring path = target.wstring();
     const std::wstring temporary = path + L".new";
     std::error_code ignored;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ignored);
+    }
     auto fail = [&](const char* what, DWORD error) {
         DeleteFileW(temporary.c_str());
         throw ProgramSettingsError(std::string("cannot ") + what + " " + pathUtf8 + " (error " +

@@ -47,8 +47,8 @@ std::optional<std::string> readText(const std::string& path) {
 
 // Moved aside under a name not taken yet, so that an earlier damaged file is kept too.
 std::string moveAside(const std::string& path) {
-    for (int n = 1; n < 100; ++n) {
-        const std::string aside = path + ".corrupt" + (n == 1 ? "" : "-" + std::to_string(n));
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
         std::error_code code;
         if (std::filesystem::exists(pathOf(aside), code)) continue;
         std::filesystem::rename(pathOf(path), pathOf(aside), code);

@@ -53,8 +53,8 @@ public:
 
     // A missing file gives the defaults quietly. A file that is not a settings object (not
     // JSON, not an object, no whole-number version) is moved aside to <path>.corrupt (or
-    // .corrupt-2, ...) with a notice, and the defaults stand. A member of the wrong type or out
-    // of range falls back to its default alone.
+    // .corrupt.1, .corrupt.2, ... as the device library does) with a notice, and the defaults
+    // stand. A member of the wrong type or out of range falls back to its default alone.
     Loaded load() const;
 
     // Reads the file again under the lock, applies the change and writes it whole.

@@ -72,7 +72,7 @@ TEST_F(ProgramSettingsTest, ADamagedFileIsMovedAsideWithANoticeAndTheDefaultsSta
         const auto loaded = ProgramSettingsFile(path()).load();
         EXPECT_EQ(loaded.settings, ProgramSettings{});
         ASSERT_TRUE(loaded.notice);
-        const std::string aside = path() + ".corrupt" + (n == 0 ? "" : "-" + std::to_string(n + 1));
+        const std::string aside = path() + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
         EXPECT_NE(loaded.notice->find(aside), std::string::npos) << *loaded.notice;
         // The damaged text is kept as it was; earlier damaged files are not overwritten.
         EXPECT_EQ(read(aside), text);
