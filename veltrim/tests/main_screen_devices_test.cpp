@@ -924,6 +924,24 @@ TEST_F(DevicesScreenTest, ADoubleClickThatClosesThePopupReachesNothingBeneathIt)
                       profilesMenu()->chips().at(0)->mapTo(screen.get(),
                                                            ProfileChip::boxRect().center()));
     EXPECT_EQ(state().selectedProfile()->id(), profilesMenu()->chips().at(0)->profile()->id());
+
+    // A quick click away from the one that closed the popup is a click of its own, as the system
+    // would not make the two one double click either: it reaches its target at once.
+    storeProfiles({{5, 1, false, {0}}, {6, 2, false, {0}}});
+    state().setSelectedProfile(state().profiles()->at(0));
+    settle();
+    ASSERT_NE(openEditor(*screen, state().profiles()->at(0)), nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      profilesMenu()->chips().at(0)->mapTo(screen.get(),
+                                                           ProfileChip::boxRect().center()));
+    ASSERT_EQ(ui::OverlayLayer::topmost(screen.get()), nullptr);
+    ASSERT_TRUE(ui::OverlayLayer::isGuardingClicks(screen.get()));
+    ProfileChip* other = profilesMenu()->chips().at(1);
+    ASSERT_EQ(other->profile()->id(), 6);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      other->mapTo(screen.get(), ProfileChip::boxRect().center()));
+    settle();
+    EXPECT_EQ(state().selectedProfile()->id(), 6);
 }
 
 // What a control's action throws ends that action only: the failure shows in the notice and the

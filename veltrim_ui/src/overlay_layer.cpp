@@ -1,6 +1,7 @@
 #include "overlay_layer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,14 +23,25 @@ int doubleClickMs() {
     return QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
+// Two presses further apart than this are never one double click, however quick.
+bool nearEachOther(QPointF a, QPointF b) {
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    return (a - b).manhattanLength() <= distance;
+}
+
 const QString kGuardName = QStringLiteral("veltrimClickSequenceGuard");
 
 // Takes the rest of a click sequence that began while a layer was open: presses within the
-// double-click interval of the one before, their releases, and the moves of a held button.
+// double-click interval and distance of the one before, their releases, and the moves of a held
+// button. A press elsewhere is a new click of the user's own, however quick.
 class ClickSequenceGuard : public QObject {
 public:
-    ClickSequenceGuard(QWidget* window, qint64 lastPressMs, bool held)
-        : QObject(window), _window(window), _lastPressMs(lastPressMs), _held(held) {
+    ClickSequenceGuard(QWidget* window, qint64 lastPressMs, QPointF lastPressAt, bool held)
+        : QObject(window),
+          _window(window),
+          _lastPressMs(lastPressMs),
+          _lastPressAt(lastPressAt),
+          _held(held) {
         setObjectName(kGuardName);
         qApp->installEventFilter(this);
         _timer.setSingleShot(true);
@@ -53,12 +65,14 @@ protected:
         }
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            if (!_held && nowMs() - _lastPressMs > doubleClickMs()) {
+            if (!_held && (nowMs() - _lastPressMs > doubleClickMs() ||
+                           !nearEachOther(mouse->globalPosition(), _lastPressAt))) {
                 // A new sequence: it is the user's own.
                 end();
                 return false;
             }
             _lastPressMs = nowMs();
+            _lastPressAt = mouse->globalPosition();
             _held = true;
             schedule();
             return true;
@@ -91,6 +105,7 @@ private:
 
     QWidget* _window;
     qint64 _lastPressMs;
+    QPointF _lastPressAt;
     bool _held;
     bool _ended = false;
     QTimer _timer;
@@ -146,7 +161,9 @@ void OverlayLayer::remove() {
             old->setObjectName(QString());
             old->deleteLater();
         }
-        new ClickSequenceGuard(window, held && _lastPressMs < 0 ? nowMs() : _lastPressMs, held);
+        const bool unseen = held && _lastPressMs < 0;
+        new ClickSequenceGuard(window, unseen ? nowMs() : _lastPressMs,
+                               unseen ? QCursor::pos() : _lastPressAt, held);
     }
     hide();
     deleteLater();
@@ -179,6 +196,7 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
                 if (widget == this || isAncestorOf(widget)) _keyboardUsed = true;
             } else {
                 _lastPressMs = nowMs();
+                _lastPressAt = static_cast<QMouseEvent*>(event)->globalPosition();
             }
         }
     }

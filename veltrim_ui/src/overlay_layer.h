@@ -57,6 +57,7 @@ private:
     bool _removed = false;
     bool _keyboardUsed = false;
     qint64 _lastPressMs = -1;
+    QPointF _lastPressAt;
     std::function<void()> _onOutsideTap;
 };
 
