@@ -43,6 +43,14 @@ QSize BackgroundImages::renditionFor(QSize pixels) {
 }
 
 QSize BackgroundImages::coverSize(QSize rendition, QSize pixels) {
+    // A smooth scale by a per cent or two costs more than the decoding and softens every pixel;
+    // the window loses a sliver of the picture's edges instead.
+    const auto within = [](int have, int need) {
+        return have >= need && qint64(have) * 100 <= qint64(need) * (100 + kCropSlackPercent);
+    };
+    if (within(rendition.width(), pixels.width()) && within(rendition.height(), pixels.height())) {
+        return rendition;
+    }
     return rendition.scaled(pixels, Qt::KeepAspectRatioByExpanding);
 }
 

@@ -35,8 +35,11 @@ public:
     static QString relativePath(int index, QSize size);
     // The smallest rendition that covers `pixels` (aspect kept), else the largest.
     static QSize renditionFor(QSize pixels);
-    // The size a `rendition` is scaled to so that it just covers `pixels`, aspect kept.
+    // The size a `rendition` is decoded at to cover `pixels`: as it is when it covers them with
+    // at most kCropSlackPercent to spare each way (the middle is cut out, nothing resampled),
+    // else scaled, aspect kept, so that it just covers them.
     static QSize coverSize(QSize rendition, QSize pixels);
+    static constexpr int kCropSlackPercent = 5;
 
     void setIndex(int index);
     int index() const { return _index; }

@@ -1232,13 +1232,15 @@ TEST_F(DevicesScreenTest, AKindChangeCrossFadesTheDevicePage) {
 
 // ---- images at the screen's pixels, given back while not shown ----
 
-TEST(BackgroundRenditionTest, TheSmallestThatCoversIsScaledDownToCover) {
+TEST(BackgroundRenditionTest, TheSmallestThatCoversIsCutOrScaledDownToCover) {
     const struct {
         QSize pixels;
         QSize rendition;
         QSize cover;
     } cases[] = {
-        {{1400, 800}, {1440, 810}, {1422, 800}},      // the minimum size at 100 %
+        {{1400, 800}, {1440, 810}, {1440, 810}},      // the minimum size at 100 %: cut, not scaled
+        {{1372, 780}, {1440, 810}, {1440, 810}},      // under 5 % to spare each way: cut
+        {{1360, 770}, {1440, 810}, {1368, 770}},      // more: scaled down to cover
         {{1441, 800}, {1920, 1080}, {1441, 810}},     // one pixel wider: the next size
         {{1920, 1040}, {1920, 1080}, {1920, 1080}},   // maximised on a 1080p screen: as it is
         {{2100, 1200}, {2560, 1440}, {2133, 1200}},   // the minimum size at 150 %
