@@ -128,6 +128,20 @@ TEST(ProfileTest, DuplicateEntriesKeepTheFirstKeyWithTheLastConfiguration) {
         R"({"id":"2","name":"L","type":"keyboard","configuration":{"rgb":{"mode":"other","colors":[],"speed":null,"brightness":null}}}]})");
 }
 
+// Two entries of one id and name but different kinds: the later one wins whole, so the profile
+// is written as it reads and reads back (a keyboard key kept with a headset's settings did not).
+TEST(ProfileTest, AnEqualEntryOfAnotherKindReplacesTheKeyToo) {
+    const std::string headset =
+        R"({"id":"1","name":"K","type":"headset","configuration":{"speaker":{"mute":0,"volume":)"
+        R"(40,"left_channel_volume":50,"right_channel_volume":50},"mic":{"mute":1,"volume":30}}})";
+    const auto profile = Profile::fromJson(parse(R"({"name":"P","peripherals":[)" +
+                                                 entry("1", "K", "first") + "," + headset + "]}"));
+    ASSERT_EQ(profile->peripherals().size(), 1u);
+    EXPECT_EQ(profile->peripherals().entries()[0].first->type(), PeripheralType::headset);
+    const auto again = Profile::fromJson(profile->toJson());
+    EXPECT_EQ(again->toString(), profile->toString());
+}
+
 // Entries whose keys share a name: written and listed once, at the first one's place, as the last.
 class SharedNameProfileTest : public ::testing::Test {
 protected:

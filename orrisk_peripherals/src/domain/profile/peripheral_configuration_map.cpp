@@ -20,6 +20,10 @@ void PeripheralConfigurationMap::set(std::shared_ptr<Peripheral> peripheral,
     }
     for (auto& entry : _entries) {
         if (*entry.first == *peripheral) {
+            // A key of another kind with the same id and name cannot carry this configuration
+            // (it would be written as a keyboard holding a headset's settings, and never read
+            // back): the later entry replaces it whole, in its place.
+            if (entry.first->type() != peripheral->type()) entry.first = std::move(peripheral);
             entry.second = std::move(configuration);
             return;
         }

@@ -11,7 +11,8 @@
 namespace orrisk {
 
 // A profile's configurations, keyed by peripheral equality (identifier and name) and kept in
-// insertion order. Replacing the value of an equal key keeps the first key object and its place.
+// insertion order. Replacing the value of an equal key keeps the first key object and its place,
+// unless the new key is of another kind: then the key is replaced too.
 class PeripheralConfigurationMap {
 public:
     using Entry = std::pair<std::shared_ptr<Peripheral>, std::shared_ptr<const Configuration>>;
