@@ -13,11 +13,13 @@ public:
     using orrisk::ArgumentError::ArgumentError;
 };
 
-// The parsed command line. The one option is the "profiles" flag: on by default, set by
-// --profiles / -p, cleared by --no-profiles; the last occurrence wins.
+// The parsed command line: the "profiles" flag, on by default, set by --profiles / -p, cleared by
+// --no-profiles (the last occurrence wins); and --background, the start at sign-in, with the
+// window hidden behind the notification area's icon.
 class Arguments {
 public:
     bool profiles = true;
+    bool background = false;
 
     // Parses the arguments (without the program name). Plain arguments are ignored.
     // Raises CommandLineError with the parser's message when the command line is rejected.

@@ -1,7 +1,9 @@
 // The application module's entry: called by the host once its main window exists and before its
 // event loop runs.
 #include <QApplication>
+#include <QDir>
 #include <QStringList>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "application/program_settings.h"
 #include "arguments.h"
@@ -18,10 +22,13 @@
 #include "image_gate.h"
 #include "measured_runs.h"
 #include "palette.h"
+#include "platform/autostart.h"
+#include "platform/instance_channel.h"
 #include "presentation/app.h"
 #include "presentation/main_screen.h"
 #include "presentation/shared/notice.h"
 #include "presentation/shared/screen_accessibility.h"
+#include "presentation/tray.h"
 #include "product_version.h"
 #include "qt_scheduler.h"
 #include "screenshot.h"
@@ -37,6 +44,8 @@ namespace {
 constexpr int kRejectedCommandLine = 2;
 constexpr int kWindowWidth = 1400;
 constexpr int kWindowHeight = 800;
+// At the end, the device writes still queued get this long to finish.
+constexpr std::chrono::seconds kFinishWritesLimit{3};
 
 // What the after-first-frame action needs; lives for the rest of the run.
 struct Session {
@@ -46,7 +55,74 @@ struct Session {
     // atFirstFrame: "frame"; whenIdle: "1"; the others are measured runs (measured_runs.h):
     // withImages: "look", visit: "visit", hidden: "hidden".
     enum class Quit { never, whenIdle, atFirstFrame, withImages, visit, hidden } quit = Quit::never;
+    std::unique_ptr<Autostart> autostart;
+    Tray* tray = nullptr;
+    bool ending = false;
 };
+
+// Ends the program at once (the measured runs time the process).
+void quitNow(Session& session) {
+    if (session.kit && session.kit->quit) {
+        session.kit->quit();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+// The user's end of the program: the window goes at once, the devices get what was asked of
+// them before the process ends (bounded, for a device that no longer answers).
+void finishAndQuit(Session& session) {
+    if (session.ending) return;
+    session.ending = true;
+    if (session.kit && session.kit->entries && session.kit->entries->setAllowShow) {
+        session.kit->entries->setAllowShow(0);
+    }
+    if (session.scheduler->pending() == 0) {
+        quitNow(session);
+        return;
+    }
+    auto once = std::make_shared<bool>(false);
+    auto quit = [&session, once] {
+        if (std::exchange(*once, true)) return;
+        quitNow(session);
+    };
+    QObject::connect(session.scheduler.get(), &QtScheduler::drained, session.app, quit);
+    QTimer::singleShot(kFinishWritesLimit, session.app, quit);
+}
+
+bool onWindowClose(void* context) {
+    Session& session = *static_cast<Session*>(context);
+    if (session.tray != nullptr && session.tray->takeClose()) return true;
+    finishAndQuit(session);
+    return true;
+}
+
+// What veltrimctl and the program's other starts send on (the host shows the window itself).
+void onMessage(const char* message, void* /*context*/) {
+    // veltrimctl changed a device or a profile: the window shows what is stored and set now.
+    if (std::string_view(message) == kReloadMessage) AppState::instance().reload().detach();
+}
+
+// The notification area's icon, the close that hides, and the start at sign-in.
+void setUpBackground(Session& session) {
+    const VeltrimFrameKit* kit = session.kit;
+    if (kit->setCloseHandler) kit->setCloseHandler(&onWindowClose, &session);
+    if (kit->setMessageHandler) kit->setMessageHandler(&onMessage, &session);
+    session.autostart = makeSystemAutostart(
+        {QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString(), {}, {},
+         {}});
+    session.autostart->repair();
+    Tray::Window window;
+    window.show = [kit] {
+        if (kit->activateWindow) kit->activateWindow();
+    };
+    window.hide = [kit] {
+        if (kit->entries && kit->entries->setAllowShow) kit->entries->setAllowShow(0);
+    };
+    window.quit = [&session] { finishAndQuit(session); };
+    session.tray = new Tray(std::move(window), session.autostart.get(), ProgramSettingsFile(),
+                            session.app);
+}
 
 void registerPlatformServices() {
     try {
@@ -85,11 +161,7 @@ void quitAfterFirstFrame(Session& session) {
         std::printf("veltrim: version=%s\n",
                     qUtf8Printable(VersionReader::versionText().value_or(QString())));
         std::fflush(stdout);
-        if (session.kit && session.kit->windowOperations && session.kit->windowOperations->close) {
-            session.kit->windowOperations->close();
-        } else {
-            QCoreApplication::exit(0);
-        }
+        quitNow(session);
     };
     if (session.quit == Session::Quit::atFirstFrame) {
         quit();
@@ -226,6 +298,7 @@ int run(const QStringList& argumentList) {
         return 1;
     }
     session.kit->setContent(session.app);
+    if (started) setUpBackground(session);
     session.kit->runAfterFirstFrame(&afterFirstFrame, &session);
     return 0;
 }

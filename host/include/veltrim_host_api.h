@@ -56,8 +56,9 @@ extern "C" {
  * could not be converted arrives as ""); argc counts them (0 when there are none). The texts live
  * until the entry returns; copy what you keep.
  *
- * Called once, on the main thread, after the main window exists and is visible and before the event
- * loop starts. Return 0 to go on: the host then runs the event loop, and the program ends with code
+ * Called once, on the main thread, after the main window exists and before the event loop starts;
+ * the window is visible unless the program was started with --background where a notification
+ * area exists (it then shows at activateWindow or at another start's request). Return 0 to go on: the host then runs the event loop, and the program ends with code
  * 0 when the main window is closed. Return anything else to stop: the host closes the window and
  * the program ends with exactly that code (the module returns 2 for a rejected command line). The
  * entry must not let exceptions escape; the host treats one as a failed start (code 1).
@@ -126,6 +127,24 @@ typedef struct VeltrimFrameKit {
        frame has already been drawn, fn runs on the next turn of the event loop. Each registered
        function runs exactly once, in registration order. */
     void (*runAfterFirstFrame)(void (*fn)(void* context), void* context);
+
+    /* ---- Living in the background ---- */
+
+    /* Sets the function asked whenever the window is to be closed (its close button, Alt+F4, the
+       system menu, windowOperations->close): fn returns true when it took care of the close
+       itself (it hid the window to the notification area, say), false to close the window and
+       end the program as before. Null restores the plain close. */
+    void (*setCloseHandler)(bool (*fn)(void* context), void* context);
+    /* Ends the program as closing the window does (code 0, after the event loop's last turn),
+       without asking the close handler. */
+    void (*quit)(void);
+    /* Shows the window (allowing it to be shown), restores it when minimised, raises and
+       activates it. */
+    void (*activateWindow)(void);
+    /* Sets the function given the messages of the program's other starts and of veltrimctl that
+       the host does not handle itself ("reload"). `message` lives during the call. The host
+       handles "show" (as activateWindow). */
+    void (*setMessageHandler)(void (*fn)(const char* message, void* context), void* context);
 } VeltrimFrameKit;
 
 typedef const VeltrimFrameKit* (*VeltrimFrameKitFn)(void);

@@ -90,6 +90,26 @@ void runAfterFirstFrame(void (*fn)(void*), void* context) {
     });
 }
 
+void setCloseHandler(bool (*fn)(void*), void* context) {
+    if (auto* w = window()) {
+        w->setCloseHandler(fn != nullptr
+                               ? std::function<bool()>([fn, context] { return fn(context); })
+                               : std::function<bool()>());
+    }
+}
+
+void quit() {
+    if (auto* w = window()) w->quit();
+}
+
+void activateWindow() {
+    FrameKit::instance().activateWindow();
+}
+
+void setMessageHandler(void (*fn)(const char*, void*), void* context) {
+    FrameKit::instance().setMessageHandler(fn, context);
+}
+
 const VeltrimFrameKitEntries kEntries = {
     isLoaded,   mainWindow, setAllowShow, setMinimumSize, setMaximumSize, setMaximizedBorderWidth,
     isDpiAware,
@@ -100,7 +120,8 @@ const VeltrimWindowOperations kWindowOperations = {
 };
 
 const VeltrimFrameKit kRecord = {
-    &kEntries, &kWindowOperations, setContent, setSize, runAfterFirstFrame,
+    &kEntries, &kWindowOperations, setContent,        setSize, runAfterFirstFrame, setCloseHandler,
+    quit,      activateWindow,     setMessageHandler,
 };
 
 }  // namespace
@@ -123,6 +144,11 @@ void FrameKit::setAllowShow(bool allow) {
     } else if (!allow && _window->isVisible()) {
         _window->hide();
     }
+}
+
+void FrameKit::activateWindow() {
+    _allowShow = true;
+    if (_window != nullptr) _window->activate();
 }
 
 const VeltrimFrameKit* FrameKit::record() const {

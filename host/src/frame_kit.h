@@ -28,6 +28,16 @@ public:
     MainWindow* window() const { return _window; }
 
     void setAllowShow(bool allow);
+    // Shows, restores, raises and activates the window (allowing it to be shown).
+    void activateWindow();
+    // The messages of other starts and veltrimctl that the host passes on to the module.
+    void setMessageHandler(void (*fn)(const char*, void*), void* context) {
+        _messageHandler = fn;
+        _messageContext = context;
+    }
+    void deliverMessage(const char* message) const {
+        if (_messageHandler != nullptr) _messageHandler(message, _messageContext);
+    }
     bool allowShow() const { return _allowShow; }
     void setMaximizedBorderWidth(int width) { _maximizedBorderWidth = width; }
     int maximizedBorderWidth() const { return _maximizedBorderWidth; }
@@ -45,6 +55,8 @@ private:
     QPointer<MainWindow> _window;
     bool _allowShow = true;
     int _maximizedBorderWidth = 0;
+    void (*_messageHandler)(const char*, void*) = nullptr;
+    void* _messageContext = nullptr;
 };
 
 }  // namespace veltrim::host

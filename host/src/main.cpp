@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,11 +16,13 @@
 #include "infrastructure/platform/shared_library.h"
 #include "main_window.h"
 #include "process_environment.h"
+#include "single_instance.h"
 #include "veltrim_host_api.h"
 #include "window_geometry.h"
 
 using veltrim::host::FrameKit;
 using veltrim::host::MainWindow;
+using veltrim::host::SingleInstance;
 
 extern "C" VELTRIM_API_EXPORT const char* veltrim_host_version_text(void) {
     return VELTRIM_VERSION_TEXT;
@@ -93,6 +97,22 @@ int main(int argc, char** argv) {
     // Taken before QApplication, which removes the options it knows (-style, ...) from argv.
     const std::vector<std::string> arguments =
         veltrim::host::ProcessEnvironment::arguments(argc, argv);
+    // Started at sign-in: the window stays hidden behind the notification area's icon.
+    // (After "--" everything is a plain argument, as the module reads it.)
+    const auto plain = std::find(arguments.begin(), arguments.end(), "--");
+    const bool background = std::find(arguments.begin(), plain, "--background") != plain;
+
+    // Before anything is drawn: a second start only asks the running window to come forward.
+    SingleInstance instance;
+    switch (instance.claim(background ? "" : veltrim::kShowMessage)) {
+        case SingleInstance::Outcome::first:
+            break;
+        case SingleInstance::Outcome::handedOver:
+            return 0;
+        case SingleInstance::Outcome::unreachable:
+            std::fprintf(stderr, "veltrim: Veltrim is already running but does not answer\n");
+            return kExitFailedToStart;
+    }
 
     QApplication application(argc, argv);
     // The main window's close ends the program, whatever other windows the module has open.
@@ -108,9 +128,21 @@ int main(int argc, char** argv) {
                                       veltrim::host::kMinimumSizeAt96Dpi);
 
     FrameKit& kit = FrameKit::instance();
+    // Without a notification area, the window is the only way back to the program: it shows.
+    if (background && QSystemTrayIcon::isSystemTrayAvailable()) {
+        kit.configure(kit.flags() | FrameKit::HiddenAtStart);
+    }
     MainWindow window((kit.flags() & FrameKit::CustomFrame) != 0);
     window.setWindowTitle(QStringLiteral("Veltrim"));
     QObject::connect(&window, &MainWindow::closed, &application, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window,
+                     [&kit](const QString& message) {
+                         if (message == QLatin1String(veltrim::kShowMessage)) {
+                             kit.activateWindow();
+                         } else {
+                             kit.deliverMessage(message.toUtf8().constData());
+                         }
+                     });
     kit.attach(&window);
     window.open(initialGeometry(), (kit.flags() & FrameKit::HiddenAtStart) == 0);
     if (window.windowHandle() == nullptr) {

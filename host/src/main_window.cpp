@@ -203,8 +203,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!_quitting && _closeHandler && _closeHandler()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit closed();
+}
+
+void MainWindow::quit() {
+    _quitting = true;
+    close();
+    _quitting = false;
+}
+
+void MainWindow::activate() {
+    if (isMinimized()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 }  // namespace veltrim::host

@@ -43,6 +43,13 @@ public:
     void runAfterFirstFrame(std::function<void()> action);
     bool firstFrameDrawn() const { return _firstFrameDrawn; }
 
+    // Asked at every close: true when it took care of it (hid the window), false to close.
+    void setCloseHandler(std::function<bool()> handler) { _closeHandler = std::move(handler); }
+    // Closes without asking the handler: the program ends.
+    void quit();
+    // Shown, restored when minimised, raised and activated.
+    void activate();
+
 signals:
     // The window was closed; the host ends its event loop.
     void closed();
@@ -70,6 +77,8 @@ private:
     QSize _pendingMinimum;
     bool _hasPendingMinimum = false;
     bool _resizingProgrammatically = false;
+    std::function<bool()> _closeHandler;
+    bool _quitting = false;
 };
 
 }  // namespace veltrim::host

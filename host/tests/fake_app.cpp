@@ -2,8 +2,13 @@
 // the frame kit into the file named by VELTRIM_FAKE_APP_LOG, one "key=value" line each, then
 // closes the window after the first frame (unless VELTRIM_FAKE_APP_STAY_OPEN is set).
 // VELTRIM_FAKE_APP_RESULT makes the entry return that number instead of going on.
+// Messages passed on by the host are recorded as "message=<text>"; a "reload" then closes the
+// window when VELTRIM_FAKE_APP_CLOSE_ON_RELOAD is set. With VELTRIM_FAKE_APP_HIDE_ON_CLOSE the
+// close handler takes the first close (recorded as "close_taken") and ends the program with the
+// kit's quit.
 
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 namespace {
 
 FILE* logFile = nullptr;
+const VeltrimFrameKit* theKit = nullptr;
 
 void record(const std::string& key, const std::string& value) {
     if (logFile == nullptr) return;
@@ -41,6 +47,20 @@ void afterFirstFrame(void* context) {
     if (std::getenv("VELTRIM_FAKE_APP_STAY_OPEN") == nullptr) kit->windowOperations->close();
 }
 
+void onMessage(const char* message, void*) {
+    record("message", message);
+    if (std::string(message) == "reload" && std::getenv("VELTRIM_FAKE_APP_CLOSE_ON_RELOAD")) {
+        theKit->windowOperations->close();
+    }
+}
+
+bool onClose(void*) {
+    record("close_taken", "1");
+    // The program goes on for a turn of the event loop, then ends past the handler.
+    QTimer::singleShot(0, [] { theKit->quit(); });
+    return true;
+}
+
 }  // namespace
 
 extern "C" VELTRIM_API_EXPORT int veltrim_app_main(int argc, const char* const* argv) {
@@ -54,6 +74,9 @@ extern "C" VELTRIM_API_EXPORT int veltrim_app_main(int argc, const char* const* 
         record("kit", "missing");
         return 3;
     }
+    theKit = kit;
+    kit->setMessageHandler(onMessage, nullptr);
+    if (std::getenv("VELTRIM_FAKE_APP_HIDE_ON_CLOSE")) kit->setCloseHandler(onClose, nullptr);
     record("kit_loaded", kit->entries->isLoaded() ? "1" : "0");
     record("dpi_aware", kit->entries->isDpiAware() ? "1" : "0");
     auto* window = static_cast<QWidget*>(kit->entries->mainWindow());

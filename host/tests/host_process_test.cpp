@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "frame_kit_lookup.h"
 #include "infrastructure/platform/shared_library.h"
+#include "platform/instance_channel.h"
 #include "product_version.h"
 
 namespace {
@@ -51,6 +55,12 @@ protected:
     RunResult run(const QStringList& arguments,
                   const std::map<QString, QString>& extraEnvironment = {}) {
         QProcess process;
+        start(process, arguments, extraEnvironment);
+        return finish(process, QFileInfo(logPath(extraEnvironment)).fileName());
+    }
+
+    void start(QProcess& process, const QStringList& arguments,
+               const std::map<QString, QString>& extraEnvironment = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // A screen larger than the window: the window never opens larger than its work area, and
         // the offscreen platform's own screen is 800 x 800.
@@ -67,16 +77,32 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("offscreen:configfile=") +
                                QDir(workingDirectory).relativeFilePath(screens));
-        const QString logPath = _dir.filePath(QStringLiteral("fake_app.log"));
+        const QString logPath = this->logPath(extraEnvironment);
         QFile::remove(logPath);
         environment.insert(QStringLiteral("VELTRIM_FAKE_APP_LOG"), logPath);
+        // The one-window check keys on the configuration folder: each test has its own.
+        environment.insert(QStringLiteral("VELTRIM_CONFIG_DIR"), configDirectory());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("veltrim.instance.info=true"));
         for (const auto& [key, value] : extraEnvironment) environment.insert(key, value);
         process.setProcessEnvironment(environment);
         // Another working directory than the executable's: the module is found from the
         // executable, never from the current directory.
         process.setWorkingDirectory(workingDirectory);
         process.start(_exe, arguments);
+    }
 
+    // The fake module's log: its own file for a run given VELTRIM_FAKE_APP_LOG_NAME.
+    QString logPath(const std::map<QString, QString>& extraEnvironment) const {
+        const auto name = extraEnvironment.find(QStringLiteral("VELTRIM_FAKE_APP_LOG_NAME"));
+        return _dir.filePath(name != extraEnvironment.end() ? name->second
+                                                            : QStringLiteral("fake_app.log"));
+    }
+
+    QString configDirectory() const { return _dir.filePath(QStringLiteral("config")); }
+
+    RunResult finish(QProcess& process, const QString& logName = QStringLiteral("fake_app.log")) {
+        const QString logPath = _dir.filePath(logName);
         RunResult result;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -132,6 +158,87 @@ TEST_F(HostProcessTest, RunsTheModuleInItsWindowAndEndsWithZeroWhenTheWindowClos
     EXPECT_EQ(result.value("physical_size"), "1400x800");
     EXPECT_EQ(result.value("minimum_size"), "1400x800");
     EXPECT_EQ(result.value("maximized"), "0");
+}
+
+// Polls until `condition` holds, for a generous while on a busy machine.
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// One window per user and configuration folder. The running window hears the later starts (a
+// background one asks nothing), passes "reload" on to the module and ignores anything else.
+TEST_F(HostProcessTest, ALaterStartHandsItsRequestToTheRunningWindowAndEndsWithZero) {
+    installModule(FAKE_APP_PATH);
+    qputenv("VELTRIM_CONFIG_DIR", configDirectory().toUtf8());
+    const veltrim::InstanceAddress address = veltrim::instanceAddress();
+    QProcess first;
+    start(first, {},
+          {{QStringLiteral("VELTRIM_FAKE_APP_STAY_OPEN"), QStringLiteral("1")},
+           {QStringLiteral("VELTRIM_FAKE_APP_CLOSE_ON_RELOAD"), QStringLiteral("1")}});
+    // An empty line is a probe that asks nothing.
+    ASSERT_TRUE(waitUntil([&] { return veltrim::sendInstanceMessage(address, ""); }))
+        << "the first window never listened";
+
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--background")},
+                                         QStringList{QStringLiteral("--no-profiles")}}) {
+        const RunResult later =
+            run(arguments,
+                {{QStringLiteral("VELTRIM_FAKE_APP_LOG_NAME"), QStringLiteral("later.log")}});
+        EXPECT_FALSE(later.crashed) << later.errorOutput;
+        EXPECT_EQ(later.exitCode, 0) << later.errorOutput;
+        EXPECT_EQ(later.value("argc"), "<absent>") << "a later start loads no module";
+    }
+    ASSERT_TRUE(veltrim::sendInstanceMessage(address, "bogus\x01"));
+    ASSERT_TRUE(veltrim::sendInstanceMessage(address, veltrim::kReloadMessage));
+
+    const RunResult result = finish(first);
+    qunsetenv("VELTRIM_CONFIG_DIR");
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    const std::string& log = result.errorOutput;
+    EXPECT_EQ(log.find("received \"show\""), log.rfind("received \"show\"")) << log;
+    EXPECT_NE(log.find("received \"show\""), std::string::npos)
+        << "only the plain start asks to be shown: " << log;
+    EXPECT_NE(log.find("ignored a message on the instance socket: \"bogus\\x01\""),
+              std::string::npos)
+        << log;
+    // The host shows the window itself; the module hears only the reload.
+    EXPECT_EQ(result.log.count("message"), 1u);
+    EXPECT_EQ(result.value("message"), "reload");
+}
+
+// The system releases a killed window's lock; its socket is replaced.
+TEST_F(HostProcessTest, AKilledWindowDoesNotBlockTheNextStart) {
+    installModule(FAKE_APP_PATH);
+    qputenv("VELTRIM_CONFIG_DIR", configDirectory().toUtf8());
+    const veltrim::InstanceAddress address = veltrim::instanceAddress();
+    qunsetenv("VELTRIM_CONFIG_DIR");
+    QProcess first;
+    start(first, {}, {{QStringLiteral("VELTRIM_FAKE_APP_STAY_OPEN"), QStringLiteral("1")}});
+    ASSERT_TRUE(waitUntil([&] { return veltrim::sendInstanceMessage(address, ""); }));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+
+    const RunResult next = run({});
+    EXPECT_EQ(next.exitCode, 0) << next.errorOutput;
+    EXPECT_EQ(next.value("first_frame_visible"), "1") << next.errorOutput;
+}
+
+// The module may keep the program going at a close (hidden to the notification area); the kit's
+// quit then ends it past the handler. Without a notification area, --background shows the window.
+TEST_F(HostProcessTest, TheModuleDecidesTheCloseAndQuitEndsTheProgram) {
+    installModule(FAKE_APP_PATH);
+    const RunResult result =
+        run({QStringLiteral("--background")},
+            {{QStringLiteral("VELTRIM_FAKE_APP_HIDE_ON_CLOSE"), QStringLiteral("1")}});
+    EXPECT_FALSE(result.crashed) << result.errorOutput;
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(result.value("close_taken"), "1");
+    EXPECT_EQ(result.value("window_visible"), "1") << "the offscreen platform has no tray";
 }
 
 TEST_F(HostProcessTest, ModuleResultOtherThanZeroBecomesTheExitCode) {

@@ -36,6 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // After "--" everything is a plain argument.
                       CommandLine{{"--", "--no-profiles"}, true}));
 
+TEST(ArgumentsTest, BackgroundIsASwitchOfItsOwn) {
+    struct Case {
+        QStringList arguments;
+        bool background;
+        bool profiles;
+    };
+    for (const Case& c : {Case{{}, false, true}, Case{{"--background"}, true, true},
+                          Case{{"--no-profiles", "--background"}, true, false},
+                          Case{{"--background", "-p", "--background"}, true, true},
+                          Case{{"--", "--background"}, false, true}}) {
+        const Arguments arguments = Arguments::fromList(c.arguments);
+        EXPECT_EQ(arguments.background, c.background) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(arguments.profiles, c.profiles) << c.arguments.join(' ').toStdString();
+    }
+}
+
 class ArgumentsRejectTest : public ::testing::TestWithParam<QStringList> {};
 
 TEST_P(ArgumentsRejectTest, RejectsWithTheParsersMessage) {
@@ -58,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ArgumentsRejectTest,
                                            QStringList{"--help"}, QStringList{"--version"},
                                            QStringList{"--profiles=true"},
                                            QStringList{"--no-profiles=1"},
+                                           QStringList{"--background=1"},
                                            QStringList{"--profiles", "--nope"}));
 
 }  // namespace

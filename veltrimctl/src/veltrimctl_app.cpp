@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "command_error.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "platform/instance_channel.h"
 #include "domain/peripherals/decimal_text.h"
 #include "real_time_scheduler.h"
 #include "text.h"
@@ -176,6 +178,27 @@ private:
 };
 
 }  // namespace
+
+// A running Veltrim window shows what was changed here: it is told to read everything again.
+// Without one, nothing happens.
+class ReloadRunningWindow {
+public:
+    explicit ReloadRunningWindow(bool changes) : _changes(changes) {}
+    ~ReloadRunningWindow() {
+        if (!_changes) return;
+        try {
+            veltrim::sendInstanceMessage(veltrim::instanceAddress(), veltrim::kReloadMessage,
+                                         std::chrono::milliseconds(500));
+        } catch (...) {
+            // The change is made; a window that cannot be told shows it at its next reload.
+        }
+    }
+    ReloadRunningWindow(const ReloadRunningWindow&) = delete;
+    ReloadRunningWindow& operator=(const ReloadRunningWindow&) = delete;
+
+private:
+    bool _changes;
+};
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     CLI::App app{kDescription, "veltrimctl"};
@@ -376,6 +399,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             return writeFailures.failed() ? 1 : 0;
         }
         auto task = command(Output{watchedOut, json});
+        // However the command ends: a part may have changed before a failure.
+        const ReloadRunningWindow reload(set->parsed() || create->parsed() || apply->parsed() ||
+                                         remove->parsed() || importCommand->parsed());
         scheduler->runUntilIdle();
         task.get();
         watchedOut.flush();

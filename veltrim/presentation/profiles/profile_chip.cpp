@@ -24,7 +24,7 @@ constexpr int kPencilSize = 14;
 }  // namespace
 
 ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected, QWidget* parent)
-    : Clickable([this] { applyAndSelect(); }, parent),
+    : Clickable([this] { applyAndSelectProfile(_profile); }, parent),
       _profile(std::move(profile)),
       _isSelectedProperty(isSelected) {
     setKeyRepeat(KeyRepeat::swallow);
@@ -166,7 +166,7 @@ void ProfileChip::mouseReleaseEvent(QMouseEvent* event) {
         runReported([this] { openEditor(); });
     } else if (press == Press::chip && boxRect().contains(position) &&
                !(badgeVisible() && badgeRect().contains(position))) {
-        runReported([this] { applyAndSelect(); });
+        runReported([this] { applyAndSelectProfile(_profile); });
     }
 }
 
@@ -180,9 +180,8 @@ void ProfileChip::keyPressEvent(QKeyEvent* event) {
     Clickable::keyPressEvent(event);
 }
 
-void ProfileChip::applyAndSelect() {
+void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile) {
     // Both at once, waiting for nothing: the writes run later, the selection notifies now.
-    const std::shared_ptr<orrisk::Profile> profile = _profile;
     if (orrisk::peripheralsManager != nullptr) orrisk::peripheralsManager->applyProfile(*profile);
     AppState::instance().setSelectedProfile(profile);
 }

@@ -15,6 +15,10 @@ namespace veltrim {
 // Its tooltip names the badge ("Edit <name>") over the badge, and the whole name where the chip
 // cuts it short. Screen readers see a list item named by the profile, selected with it, holding
 // the badge as a button "Edit <name>".
+// What a chip's click does, for the chip and the tray menu: applies the profile to the devices
+// (the writes run later) and selects it (notifies now).
+void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile);
+
 class ProfileChip : public Clickable {
     Q_OBJECT
 
@@ -63,7 +67,6 @@ private:
     void refreshFlags();
     void setHovered(bool hovered);
     bool hits(QPoint position) const;
-    void applyAndSelect();
     void openEditor();
     QString shownName() const;
 

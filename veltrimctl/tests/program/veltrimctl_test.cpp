@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "platform/instance_channel.h"
 
 #ifndef _WIN32
 // Files that are not regular files, for the export's tests.
@@ -435,6 +439,47 @@ TEST_F(VeltrimctlTest, NamesReachTheTerminalWithTheirControlCharactersEscaped) {
                            "Line\nBreak\x1b[2J\u202e"
                            "evil")["id"],
               5);
+}
+
+// A running window hears of every change (a failed one too: a part may have been made), and of
+// nothing else. The test listens where the window would, and after each command sends its own
+// marker: what came before the marker came from the command.
+TEST_F(VeltrimctlTest, ChangesTellTheRunningWindowToReloadAndReadsDoNot) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> lines;
+    const veltrim::InstanceAddress address = veltrim::instanceAddress();
+    const auto server = veltrim::InstanceServer::listen(address, [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+        arrived.notify_all();
+    });
+    struct Case {
+        std::vector<std::string> arguments;
+        bool reloads;
+    };
+    for (const Case& test : std::vector<Case>{{{"list"}, false},
+                                              {{"get", "mouse"}, false},
+                                              {{"profiles"}, false},
+                                              {{"set", "mouse", "pr=500"}, true},
+                                              {{"set", "mouse", "pr"}, false},  // a bad command line reaches no device
+                                              {{"create", "Evening"}, true},
+                                              {{"apply", "Evening"}, true},
+                                              {{"apply", "Nowhere"}, true},
+                                              {{"export", "-"}, false},
+                                              {{"delete", "Evening"}, true}}) {
+        run(test.arguments);
+        ASSERT_TRUE(veltrim::sendInstanceMessage(address, "marker"));
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] {
+            return !lines.empty() && lines.back() == "marker";
+        }));
+        lines.pop_back();
+        EXPECT_EQ(lines, test.reloads ? std::vector<std::string>{"reload"}
+                                      : std::vector<std::string>{})
+            << ::testing::PrintToString(test.arguments);
+        lines.clear();
+    }
 }
 
 TEST_F(VeltrimctlTest, ExportDeleteImportRestoresTheProfilesExactly) {
