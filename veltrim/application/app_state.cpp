@@ -77,7 +77,7 @@ orrisk::Task<void> AppState::init(bool profiles) {
     if (!manager().isStoredAsIs(*profile)) co_await manager().saveProfile(profile);
 }
 
-orrisk::Task<void> AppState::_load() {
+orrisk::Task<void> AppState::_load(bool applySelected) {
     try {
         _peripherals = manager().getPeripherals();
     } catch (...) {
@@ -85,7 +85,7 @@ orrisk::Task<void> AppState::_load() {
         throw;
     }
     auto profiles = co_await manager().getProfiles();
-    _replaceProfiles(std::move(profiles));
+    _replaceProfiles(std::move(profiles), applySelected);
 }
 
 void AppState::_takeReadablePeripherals() {
@@ -102,16 +102,16 @@ void AppState::_takeReadablePeripherals() {
     _peripherals = std::move(readable);
 }
 
-void AppState::_replaceProfiles(ProfileList profiles) {
+void AppState::_replaceProfiles(ProfileList profiles, bool applySelected) {
     // The selection is a position in the old list: read its identifier before the list goes.
     const auto selected = selectedProfile();
     const std::optional<std::int64_t> selectedId =
         selected != nullptr ? std::optional(selected->id()) : std::nullopt;
     _profiles = std::make_shared<ProfileList>(std::move(profiles));
-    _sortProfiles(selectedId);
+    _sortProfiles(selectedId, applySelected);
 }
 
-void AppState::_sortProfiles(std::optional<std::int64_t> selectedId) {
+void AppState::_sortProfiles(std::optional<std::int64_t> selectedId, bool applySelected) {
     std::stable_sort(_profiles->begin(), _profiles->end(),
                      [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
     _selectedProfileIndex = -1;
@@ -121,19 +121,20 @@ void AppState::_sortProfiles(std::optional<std::int64_t> selectedId) {
                          [&](const auto& profile) { return profile->id() == *selectedId; });
         if (found != _profiles->end()) _selectedProfileIndex = found - _profiles->begin();
     }
-    // Keeps the devices on the selected profile after every reload.
+    // Keeps the devices on the selected profile after every reload of our own.
+    if (!applySelected) return;
     if (const auto profile = selectedProfile()) manager().applyProfile(*profile);
 }
 
-orrisk::Task<void> AppState::reload(bool profilesOnly) {
+orrisk::Task<void> AppState::reload(bool profilesOnly, bool applySelected) {
     const auto peripheralsBefore = _peripherals;
     std::exception_ptr failure;
     try {
         if (profilesOnly) {
             auto profiles = co_await manager().getProfiles();
-            _replaceProfiles(std::move(profiles));
+            _replaceProfiles(std::move(profiles), applySelected);
         } else {
-            co_await _load();
+            co_await _load(applySelected);
         }
     } catch (...) {
         failure = std::current_exception();

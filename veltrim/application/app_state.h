@@ -33,9 +33,11 @@ public:
     // Does not notify.
     orrisk::Task<void> init(bool profiles);
     // Reloads the profiles (and with !profilesOnly the peripherals), keeps the selections that
-    // still fit, then notifies. A listing that fails part way leaves the peripherals that the
-    // manager holds and could read whole (notified), then the failure goes on.
-    orrisk::Task<void> reload(bool profilesOnly = false);
+    // still fit, sets the devices to the selected profile again unless !applySelected (another
+    // program changed them: the window only shows what it did), then notifies. A listing that
+    // fails part way leaves the peripherals that the manager holds and could read whole
+    // (notified), then the failure goes on.
+    orrisk::Task<void> reload(bool profilesOnly = false, bool applySelected = true);
 
     // The same list objects the loads produced; null before the first load.
     const std::shared_ptr<PeripheralList>& peripherals() const { return _peripherals; }
@@ -109,7 +111,7 @@ public:
 private:
     AppState() = default;
 
-    orrisk::Task<void> _load();
+    orrisk::Task<void> _load(bool applySelected);
     // After a listing that failed part way: the peripherals the manager holds that were read
     // whole.
     void _takeReadablePeripherals();
@@ -119,9 +121,9 @@ private:
                                std::shared_ptr<orrisk::Peripheral> peripheral,
                                std::shared_ptr<const orrisk::Configuration> configuration);
     // Sets the profile list and sorts it, the selection following the identifier it had.
-    void _replaceProfiles(ProfileList profiles);
+    void _replaceProfiles(ProfileList profiles, bool applySelected = true);
     // Sorts by priority, selects the profile with `selectedId` (none without one) and applies it.
-    void _sortProfiles(std::optional<std::int64_t> selectedId);
+    void _sortProfiles(std::optional<std::int64_t> selectedId, bool applySelected);
     void _maybeAddAndSelectPersonalProfile();
 
     std::optional<bool> _singleProfile;

@@ -17,8 +17,8 @@ struct InstanceAddress {
     // the user can enter, else the temporary folder); Windows the pipe's name without
     // "\\.\pipe\".
     std::string serverName;
-    // Linux: the lock file in the configuration folder; Windows: a mutex in the session's
-    // namespace ("Local\<key>").
+    // Linux: the lock file "<key>.lock" in the configuration folder; Windows: a mutex in the
+    // session's namespace ("Local\<key>").
     std::string lockName;
 };
 

@@ -138,7 +138,8 @@ InstanceAddress instanceAddressFor(const std::string& key) {
     const std::string folder = isDirectory(runtime)     ? runtime
                                : isDirectory(temporary) ? temporary
                                                         : "/tmp";
-    return {key, folder + '/' + key + ".sock", programConfigDirectory() + "/instance.lock"};
+    // The lock is named by the key too: windows of other stores share the folder.
+    return {key, folder + '/' + key + ".sock", programConfigDirectory() + '/' + key + ".lock"};
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const InstanceAddress& address) {

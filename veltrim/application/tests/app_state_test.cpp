@@ -646,6 +646,34 @@ TEST_F(AppStateTest, TheWindowAndVeltrimctlKeepEachOthersChanges) {
     EXPECT_THAT(stored, ::testing::HasSubstr(R"("volume":40)"));
 }
 
+// Another program (veltrimctl) changed a device and asks the window to reload: the window shows
+// the change and writes nothing. Its own refresh sets the devices to the selected profile again.
+TEST_F(AppStateTest, AReloadForAnotherProgramsChangeShowsItAndSetsNothing) {
+    for (const bool applySelected : {false, true}) {
+        SCOPED_TRACE(applySelected ? "the window's own refresh" : "another program's change");
+        clearStore();
+        AppState::resetForTesting();
+        client->mousePR("258a:4401", "set", "1000");
+        finish(state().init(true));
+        scheduler->advance(milliseconds(10'000));
+        client->mousePR("258a:4401", "set", "500");
+        client->requests.clear();
+
+        finish(state().reload(false, applySelected));
+        scheduler->advance(milliseconds(10'000));
+
+        const auto sets = client->requestsStartingWith("MousePollingRate set");
+        const auto mouse = std::dynamic_pointer_cast<orrisk::Mouse>(state().peripherals()->at(0));
+        ASSERT_NE(mouse, nullptr);
+        if (applySelected) {
+            EXPECT_EQ(sets, std::vector<std::string>{"MousePollingRate set 1000"});
+        } else {
+            EXPECT_THAT(sets, ::testing::IsEmpty());
+            EXPECT_EQ(mouse->configuration()->pr(), 500);
+        }
+    }
+}
+
 TEST_F(AppStateTest, MaxIdAndPriorityWithoutProfilesAreZero) {
     EXPECT_EQ(state().maxProfileId(), 0);
     EXPECT_EQ(state().maxProfilePriority(), 0);

@@ -86,6 +86,11 @@ TEST_F(InstanceChannelTest, OneHolderOfTheLockAtATime) {
     auto first = InstanceLock::tryAcquire(address);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(InstanceLock::tryAcquire(address), nullptr);
+    {
+        // Another store beside the same folder (tests, portable set-ups) has a window of its own.
+        ScopedEnvironment other("CORVANE_HOME", (_folder / "other").string());
+        EXPECT_NE(InstanceLock::tryAcquire(instanceAddress()), nullptr);
+    }
     first.reset();
     EXPECT_NE(InstanceLock::tryAcquire(address), nullptr);
 }
