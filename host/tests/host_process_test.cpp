@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,8 @@ protected:
     RunResult finish(QProcess& process, const QString& logName = QStringLiteral("fake_app.log")) {
         const QString logPath = _dir.filePath(logName);
         RunResult result;
-        if (!process.waitForFinished(60000)) {
+        // (false at once for a process that has already ended)
+        if (!process.waitForFinished(60000) && process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "veltrim did not end within 60 s";
@@ -209,6 +212,39 @@ TEST_F(HostProcessTest, ALaterStartHandsItsRequestToTheRunningWindowAndEndsWithZ
     // The host shows the window itself; the module hears only the reload.
     EXPECT_EQ(result.log.count("message"), 1u);
     EXPECT_EQ(result.value("message"), "reload");
+}
+
+// Twenty starts at once (a double click that repeats, an autostart beside a click): one window
+// runs, every other start ends with 0.
+TEST_F(HostProcessTest, TwentyStartsAtOnceLeaveOneWindow) {
+    installModule(FAKE_APP_PATH);
+    qputenv("VELTRIM_CONFIG_DIR", configDirectory().toUtf8());
+    const veltrim::InstanceAddress address = veltrim::instanceAddress();
+    qunsetenv("VELTRIM_CONFIG_DIR");
+    constexpr int kStarts = 20;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        start(
+            *starts.back(), {},
+            {{QStringLiteral("VELTRIM_FAKE_APP_STAY_OPEN"), QStringLiteral("1")},
+             {QStringLiteral("VELTRIM_FAKE_APP_CLOSE_ON_RELOAD"), QStringLiteral("1")},
+             {QStringLiteral("VELTRIM_FAKE_APP_LOG_NAME"), QStringLiteral("start%1.log").arg(i)}});
+    }
+    // The window's own "reload" ends it; every start has ended then.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& p) {
+                   return p->state() == QProcess::NotRunning || p->waitForFinished(0);
+               }) == kStarts - 1;
+    })) << "the later starts did not end";
+    ASSERT_TRUE(veltrim::sendInstanceMessage(address, veltrim::kReloadMessage));
+    int windows = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        const RunResult result = finish(*starts[i], QStringLiteral("start%1.log").arg(i));
+        EXPECT_EQ(result.exitCode, 0) << i << ": " << result.errorOutput;
+        if (result.value("kit_loaded") == "1") ++windows;
+    }
+    EXPECT_EQ(windows, 1);
 }
 
 // The system releases a killed window's lock; its socket is replaced.

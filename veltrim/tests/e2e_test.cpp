@@ -2,13 +2,19 @@
 // with VELTRIM_QUIT_AFTER_FIRST_FRAME=1, against the stand-in library in a temporary store.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/instance_channel.h"
 
 namespace veltrim {
 namespace {
@@ -30,9 +36,24 @@ protected:
 
     ProcessRun start(const QString& runtimeDir, const QStringList& arguments = {},
                      const QString& deviceSet = QString()) {
+        QProcess process;
+        launch(process, runtimeDir, arguments, deviceSet);
+        ProcessRun run;
+        run.finished = process.waitForFinished(60000);
+        if (!run.finished) process.kill();
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        // Windows text-mode output ends its lines with CR LF.
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+        run.err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
+        return run;
+    }
+
+    // Starts the program; with `stay`, it stays open as a user's window does.
+    void launch(QProcess& process, const QString& runtimeDir, const QStringList& arguments = {},
+                const QString& deviceSet = QString(), bool stay = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("VELTRIM_QUIT_AFTER_FIRST_FRAME", "1");
+        if (!stay) environment.insert("VELTRIM_QUIT_AFTER_FIRST_FRAME", "1");
         environment.insert("CORVANE_HOME", work("store"));
         environment.insert("CORVANE_LOG", work("requests.jsonl"));
         environment.remove("CORVANE_DEVICES");
@@ -43,19 +64,10 @@ protected:
             file.close();
             environment.insert("CORVANE_DEVICES", file.fileName());
         }
-        QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(_work.path());
         process.start(QDir(runtimeDir).filePath(QStringLiteral(VELTRIM_TEST_EXECUTABLE)),
                       arguments);
-        ProcessRun run;
-        run.finished = process.waitForFinished(60000);
-        if (!run.finished) process.kill();
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        // Windows text-mode output ends its lines with CR LF.
-        run.out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
-        run.err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
-        return run;
     }
 
     std::vector<Json> requests() const {
@@ -213,6 +225,67 @@ TEST_F(EndToEndTest, RejectedCommandLineEndsWithCodeTwoAndTheUsage) {
         // Rejected before the start-up proper: the library was never asked anything.
         EXPECT_TRUE(requests().empty());
         EXPECT_FALSE(run.out.contains("screen="));
+    }
+}
+
+// veltrimctl changes the mouse while the window is open: the window reads the device again (its
+// values follow) and writes nothing of its own over the change.
+TEST_F(EndToEndTest, TheOpenWindowReadsTheDevicesAgainAfterVeltrimctlsChange) {
+    QProcess window;
+    launch(window, runtime(), {}, QString(), true);
+    qputenv("CORVANE_HOME", work("store").toUtf8());
+    const InstanceAddress address = instanceAddress();
+    qunsetenv("CORVANE_HOME");
+    const auto listening = [&] {
+        return sendInstanceMessage(address, "") || window.waitForFinished(50);
+    };
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(60000);
+        while (!condition()) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor(listening));
+    ASSERT_EQ(window.state(), QProcess::Running) << window.readAllStandardError().toStdString();
+    // The window's start-up (its listing, then the profile's deferred writes) is over.
+    ASSERT_TRUE(waitFor([&] {
+        const auto lines = requests();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const Json& r) { return commandOf(r) == "set"; });
+    }));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CORVANE_HOME", work("store"));
+    environment.insert("CORVANE_LOG", work("requests.jsonl"));
+    environment.remove("CORVANE_DEVICES");
+    QProcess veltrimctl;
+    veltrimctl.setProcessEnvironment(environment);
+    veltrimctl.start(QDir(runtime()).filePath(QStringLiteral(VELTRIMCTL_TEST_EXECUTABLE)),
+                     {QStringLiteral("set"), QStringLiteral("mouse"), QStringLiteral("pr=250")});
+    ASSERT_TRUE(veltrimctl.waitForFinished(60000));
+    ASSERT_EQ(veltrimctl.exitCode(), 0) << veltrimctl.readAllStandardError().toStdString();
+    // veltrimctl's set is its last request; it tells the window after it, so what follows is the
+    // window's: it lists the devices and reads the mouse's polling rate again.
+    const auto all = requests();
+    const auto set = std::find_if(all.rbegin(), all.rend(), [](const Json& r) {
+        return exportOf(r) == "MousePollingRate" && commandOf(r) == "set" &&
+               r["args"].at(2) == "250";
+    });
+    ASSERT_NE(set, all.rend());
+    const std::size_t after = all.rend() - set;
+    ASSERT_TRUE(waitFor([&] {
+        const auto lines = requests();
+        return std::any_of(lines.begin() + after, lines.end(), [](const Json& r) {
+            return exportOf(r) == "MousePollingRate" && commandOf(r) == "get";
+        });
+    })) << "the window never read the mouse again";
+    window.kill();
+    window.waitForFinished();
+    const auto lines = requests();
+    for (auto it = lines.begin() + after; it != lines.end(); ++it) {
+        EXPECT_NE(commandOf(*it), "set") << describe(*it);
     }
 }
 
