@@ -212,9 +212,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::quit() {
-    _quitting = true;
-    close();
-    _quitting = false;
+    // On the next turn of the event loop: called from the close handler itself (a close that
+    // quits), a close now would be swallowed by the close under way.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _quitting = true;
+            close();
+            _quitting = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::activate() {

@@ -46,7 +46,7 @@ public:
     // Asked at every close: true when it took care of it (hid the window), false to close.
     void setCloseHandler(std::function<bool()> handler) { _closeHandler = std::move(handler); }
     // Closes without asking the handler: the program ends.
-    void quit();
+    void quit();  // queued: safe from the close handler itself
     // Shown, restored when minimised, raised and activated.
     void activate();
 

@@ -56,8 +56,8 @@ void onMessage(const char* message, void*) {
 
 bool onClose(void*) {
     record("close_taken", "1");
-    // The program goes on for a turn of the event loop, then ends past the handler.
-    QTimer::singleShot(0, [] { theKit->quit(); });
+    // From inside the handler, as a close that quits does: the program ends past the handler.
+    theKit->quit();
     return true;
 }
 

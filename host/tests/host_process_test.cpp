@@ -68,7 +68,8 @@ protected:
         // the offscreen platform's own screen is 800 x 800.
         const QString screens = _dir.filePath(QStringLiteral("screens.json"));
         QFile config(screens);
-        if (config.open(QIODevice::WriteOnly)) {
+        // Written once: starts that run side by side read it meanwhile.
+        if (!config.exists() && config.open(QIODevice::WriteOnly)) {
             config.write(R"({"screens":[{"name":"test","x":0,"y":0,"width":1920,"height":1080,)"
                          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
             config.close();

@@ -56,6 +56,8 @@ Tray::Tray(Window window, Autostart* autostart, ProgramSettingsFile settingsFile
     if (!_options.available) _options.available = &QSystemTrayIcon::isSystemTrayAvailable;
     _menu->setObjectName(QStringLiteral("trayMenu"));
     _menu->setTitle(QStringLiteral("Veltrim"));
+    // The name screen readers and window lists give the open menu.
+    _menu->setWindowTitle(QStringLiteral("Veltrim menu"));
     _profilesEnd = _menu->addSeparator();
     _open = _menu->addAction(QStringLiteral("Open Veltrim"), this, [this] { _window.show(); });
     _startAtSignIn = _menu->addAction(QStringLiteral("Start at sign-in"));
