@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <type_traits>
 
@@ -38,9 +39,11 @@ namespace fs = std::filesystem;
 class LinuxAutostartTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder of its own: a parameterised test's name holds a '/'.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         _root = fs::temp_directory_path() /
-                ("veltrim-autostart-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("veltrim-autostart-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(_root);
         fs::create_directories(_root);
         // Not there yet: switching on creates it.
