@@ -301,6 +301,9 @@ stop_open() {
 # ---- the installer (inside xvfb-run) ----
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrim'
+# Start at sign-in: the command, and Task Manager's on/off mark.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+approved_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run'
 
 # Windows path of a path on the prefix's drive C.
 prefix_winpath() {
@@ -393,6 +396,23 @@ check_removed() {
         fi
     done
 }
+
+# sign_in_value <key>: the key's value "Veltrim" as `reg query` shows it ("REG_SZ    <text>"), or
+# nothing.
+sign_in_value() {
+    { "$wine" reg query "$1" /v Veltrim 2>/dev/null || true; } | tr -d '\r' |
+        sed -n 's/^    Veltrim    //p'
+}
+
+# expect_sign_in <key> <value as sign_in_value shows it, or empty for none> <when>
+expect_sign_in() {
+    local found
+    found=$(sign_in_value "$1")
+    [ "$found" = "$2" ] || fail "$3: $1\\Veltrim is '$found', expected '$2'"
+}
+
+# The Run value that starts the copy in a folder at sign-in.
+started_at_sign_in() { printf 'REG_SZ    "%s\\veltrim.exe" --background' "$(prefix_winpath "$1")"; }
 
 # Checksums of the files in the store (the user's data).
 store_sums() { (cd "$store" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
@@ -534,6 +554,9 @@ case "$scenario" in
         check_laid_down "$programs"
         check_registration HKCU "$programs"
         check_shortcut "$menu" "$programs"
+        expect_sign_in "$run_key" "$(started_at_sign_in "$programs")" install
+        expect_sign_in "$approved_key" "" install
+        note "install: starts at sign-in: $(sign_in_value "$run_key")"
         note "install: $(wc -l <"$work/installed-files.txt") files in $(prefix_winpath "$programs"):"
         (cd "$programs" && find . -type f -printf '%P %s\n' | sort)
 
@@ -562,14 +585,20 @@ case "$scenario" in
         check_laid_down "$programs"
         note "upgrade while the program runs: refused, nothing changed"
 
-        # Upgrade over it: damaged program files are replaced, the user's files stay.
+        # Upgrade over it: damaged program files are replaced, the user's files stay, and so does
+        # the start at sign-in that the user switched off in Task Manager.
         printf 'damaged' >"$programs/data/app.dll"
         printf 'my notes' >"$programs/data/notes.txt"
+        disabled=030000000000000000000000
+        "$wine" reg add "$approved_key" /v Veltrim /t REG_BINARY /d $disabled /f >/dev/null 2>&1 ||
+            fail "could not mark the start at sign-in disabled"
         run_windows upgrade "$setup" /S
         [ "$status" -eq 0 ] || fail "the silent upgrade ended with exit code $status"
         check_laid_down "$programs" data/notes.txt
         check_registration HKCU "$programs"
         check_shortcut "$menu" "$programs"
+        expect_sign_in "$run_key" "$(started_at_sign_in "$programs")" upgrade
+        expect_sign_in "$approved_key" "REG_BINARY    $disabled" upgrade
         store_sums | diff -u "$work/store-before.txt" - >&2 || fail "the upgrade changed the store"
         run_program "$programs" upgraded
         expect_exit_zero upgraded
@@ -583,8 +612,11 @@ case "$scenario" in
         [ "$status" -eq 0 ] || fail "the silent uninstall ended with exit code $status"
         wait_for_wine
         check_removed "$programs" "$menu" data/notes.txt
+        expect_sign_in "$run_key" "" uninstall
+        expect_sign_in "$approved_key" "" uninstall
         store_sums | diff -u "$work/store-before.txt" - >&2 || fail "uninstalling changed the store"
-        note "uninstall: every installed file removed; the user's file and the store kept"
+        note "uninstall: every installed file and the start at sign-in removed; the user's file and" \
+            "the store kept"
 
         # For all users (the prefix's user is an administrator).
         programs="$prefix/drive_c/Program Files/Veltrim"
@@ -594,11 +626,27 @@ case "$scenario" in
         check_laid_down "$programs"
         check_registration HKLM "$programs"
         check_shortcut "$menu" "$programs"
+        # The installing user's own start at sign-in.
+        expect_sign_in "$run_key" "$(started_at_sign_in "$programs")" install-all-users
+        # Switched off by the user: an upgrade leaves it off.
+        "$wine" reg delete "$run_key" /v Veltrim /f >/dev/null 2>&1 ||
+            fail "could not remove the Run value"
+        run_windows upgrade-all-users "$setup" /S /AllUsers
+        [ "$status" -eq 0 ] || fail "the silent upgrade for all users ended with exit code $status"
+        check_laid_down "$programs"
+        expect_sign_in "$run_key" "" upgrade-all-users
+        # An entry for another copy is that copy's: uninstalling this one leaves it.
+        other='"C:\Other\veltrim.exe" --background'
+        "$wine" reg add "$run_key" /v Veltrim /t REG_SZ /d "$other" /f >/dev/null 2>&1 ||
+            fail "could not write the Run value"
         run_windows uninstall-all-users "$(prefix_winpath "$programs")\\Uninstall.exe" /S
         [ "$status" -eq 0 ] || fail "the silent uninstall for all users ended with exit code $status"
         wait_for_wine
         check_removed "$programs" "$menu"
-        note "all users: installed in $(prefix_winpath "$programs") and removed again"
+        expect_sign_in "$run_key" "REG_SZ    $other" uninstall-all-users
+        "$wine" reg delete "$run_key" /v Veltrim /f >/dev/null 2>&1 || true
+        note "all users: installed in $(prefix_winpath "$programs"), upgraded with the start at" \
+            "sign-in left off, and removed again (another copy's entry kept)"
         note "installer: done in $(($(date +%s) - started)) s"
         ;;
 

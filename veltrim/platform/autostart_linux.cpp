@@ -38,11 +38,20 @@ std::string escapeValue(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\t': escaped += "\\t"; break;
-            case '\r': escaped += "\\r"; break;
-            default: escaped += c;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -56,11 +65,21 @@ std::string unescapeValue(std::string_view value) {
             continue;
         }
         switch (const char next = value[++i]) {
-            case 's': text += ' '; break;
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
             default:
                 text += '\\';
                 text += next;
@@ -114,8 +133,8 @@ std::string_view trimmed(std::string_view text) {
 // The keys of the entry's [Desktop Entry] group that decide whether it starts anything.
 struct EntryKeys {
     bool exists = false;
-    bool hidden = false;          // Hidden=true: deleted, as far as the desktop is concerned
-    bool gnomeDisabled = false;   // X-GNOME-Autostart-enabled=false
+    bool hidden = false;         // Hidden=true: deleted, as far as the desktop is concerned
+    bool gnomeDisabled = false;  // X-GNOME-Autostart-enabled=false
     std::string exec;
 };
 
@@ -195,13 +214,16 @@ private:
             throw AutostartError("cannot create the autostart folder " + _dir.string() + ": " +
                                  error.message());
         }
-        const std::string text = "[Desktop Entry]\n"
-                                 "Type=Application\n"
-                                 "Name=Veltrim\n"
-                                 "Exec=" + execValue(_executable) + "\n"
-                                 "Icon=veltrim\n"
-                                 "X-GNOME-Autostart-enabled=true\n"
-                                 "Terminal=false\n";
+        const std::string text =
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Veltrim\n"
+            "Exec=" +
+            execValue(_executable) +
+            "\n"
+            "Icon=veltrim\n"
+            "X-GNOME-Autostart-enabled=true\n"
+            "Terminal=false\n";
         try {
             replaceFileAtomically(_entry.string(), text);
         } catch (const ProgramSettingsError& failure) {

@@ -85,8 +85,8 @@ std::optional<Value> readValue(const std::wstring& keyPath) {
     for (;;) {
         if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return std::nullopt;
         value.data.resize(size);
-        status = RegQueryValueExW(key.get(), kValueName, nullptr, &value.type, value.data.data(),
-                                  &size);
+        status =
+            RegQueryValueExW(key.get(), kValueName, nullptr, &value.type, value.data.data(), &size);
         if (status == ERROR_SUCCESS) {
             value.data.resize(size);
             return value;
@@ -127,7 +127,8 @@ void writeValue(const std::wstring& keyPath, DWORD type, const BYTE* data, DWORD
     }
     status = RegSetValueExW(key.get(), kValueName, 0, type, data, size);
     if (status != ERROR_SUCCESS) {
-        throw AutostartError(errorText("cannot write HKCU\\" + utf8(keyPath) + "\\Veltrim", status));
+        throw AutostartError(
+            errorText("cannot write HKCU\\" + utf8(keyPath) + "\\Veltrim", status));
     }
 }
 
@@ -137,7 +138,8 @@ void deleteValue(const std::wstring& keyPath) {
     if (status == ERROR_FILE_NOT_FOUND) return;
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), kValueName);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-        throw AutostartError(errorText("cannot remove HKCU\\" + utf8(keyPath) + "\\Veltrim", status));
+        throw AutostartError(
+            errorText("cannot remove HKCU\\" + utf8(keyPath) + "\\Veltrim", status));
     }
 }
 

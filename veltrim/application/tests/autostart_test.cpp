@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <type_traits>
 
@@ -38,9 +39,11 @@ namespace fs = std::filesystem;
 class LinuxAutostartTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder of its own: a parameterised test's name holds a '/'.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         _root = fs::temp_directory_path() /
-                ("veltrim-autostart-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("veltrim-autostart-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(_root);
         fs::create_directories(_root);
         // Not there yet: switching on creates it.
@@ -105,7 +108,9 @@ struct DesktopCase {
     const char* lines;  // added to our entry as the desktop's settings would
     bool enabled;
 };
-void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DesktopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinuxDesktopSwitchTest : public LinuxAutostartTest,
                                public ::testing::WithParamInterface<DesktopCase> {};
@@ -126,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DesktopCase{"HiddenAsNumber", "Hidden = 1\n", false},
                       DesktopCase{"GnomeDisabled", "X-GNOME-Autostart-enabled=false\n", false},
                       DesktopCase{"NotHidden", "Hidden=false\n", true},
-                      DesktopCase{"HiddenInAnotherGroup", "[Desktop Action Quit]\nHidden=true\n", true},
+                      DesktopCase{"HiddenInAnotherGroup", "[Desktop Action Quit]\nHidden=true\n",
+                                  true},
                       DesktopCase{"Comment", "# Hidden=true\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,19 +143,22 @@ struct MovedCase {
     Prior prior;
     bool rewritten;
 };
-void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MovedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinuxMovedProgramTest : public LinuxAutostartTest,
                               public ::testing::WithParamInterface<MovedCase> {};
 
 TEST_P(LinuxMovedProgramTest, IsFollowedOnlyWhileTheEntryIsOn) {
     const std::string now = "/home/me/Apps/veltrim";
-    const std::string before = GetParam().prior == Prior::SameProgram ? now : "/opt/veltrim/veltrim";
+    const std::string before =
+        GetParam().prior == Prior::SameProgram ? now : "/opt/veltrim/veltrim";
     if (GetParam().prior != Prior::Missing) {
         autostart(before)->setEnabled(true);
         // A mark that a rewrite would drop.
-        writeEntry(entryText() + (GetParam().prior == Prior::HiddenByTheDesktop ? "Hidden=true\n"
-                                                                                 : "# mark\n"));
+        writeEntry(entryText() +
+                   (GetParam().prior == Prior::HiddenByTheDesktop ? "Hidden=true\n" : "# mark\n"));
     }
     const std::string earlier = entryText();
 
@@ -167,8 +176,8 @@ TEST_P(LinuxMovedProgramTest, IsFollowedOnlyWhileTheEntryIsOn) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, LinuxMovedProgramTest,
                          ::testing::Values(MovedCase{"On", Prior::On, true},
-                                           MovedCase{"HiddenByTheDesktop", Prior::HiddenByTheDesktop,
-                                                     false},
+                                           MovedCase{"HiddenByTheDesktop",
+                                                     Prior::HiddenByTheDesktop, false},
                                            MovedCase{"Missing", Prior::Missing, false},
                                            MovedCase{"SameProgram", Prior::SameProgram, false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -179,7 +188,9 @@ struct PathCase {
     // The line as a desktop must read it: Exec quoting, then the file's own "\\" for a backslash.
     const char* exec;
 };
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinuxExecQuotingTest : public LinuxAutostartTest,
                              public ::testing::WithParamInterface<PathCase> {};
@@ -200,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, LinuxExecQuotingTest,
     ::testing::Values(
         PathCase{"Spaces", "/opt/My Apps/veltrim", R"(Exec="/opt/My Apps/veltrim" --background)"},
-        PathCase{"Quotes", R"(/opt/say "hi"/veltrim)", R"(Exec="/opt/say \\"hi\\"/veltrim" --background)"},
+        PathCase{"Quotes", R"(/opt/say "hi"/veltrim)",
+                 R"(Exec="/opt/say \\"hi\\"/veltrim" --background)"},
         PathCase{"Dollar", "/opt/$HOME/veltrim", R"(Exec="/opt/\\$HOME/veltrim" --background)"},
         PathCase{"Percent", "/opt/100%u/veltrim", R"(Exec="/opt/100%%u/veltrim" --background)"},
         PathCase{"Backslash", R"(/opt/a\b/veltrim)", R"(Exec="/opt/a\\\\b/veltrim" --background)"},
@@ -316,7 +328,8 @@ protected:
     }
     // Task Manager's mark: the state byte, then a time.
     void writeApproved(BYTE state) const {
-        const std::vector<BYTE> mark{state, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0x01};
+        const std::vector<BYTE> mark{state, 0,    0,    0,    0x12, 0x34,
+                                     0x56,  0x78, 0x9a, 0xbc, 0xde, 0x01};
         write(approvedKey(), REG_BINARY, mark.data(), static_cast<DWORD>(mark.size()));
     }
 
@@ -330,7 +343,8 @@ TEST_F(WindowsAutostartTest, SwitchesOnAndOff) {
 
     switcher->setEnabled(true);
     EXPECT_TRUE(switcher->enabled());
-    EXPECT_EQ(runCommand(), L"\"C:\\Users\\Zo\u00eb \u00dcnal\\Veltrim\\veltrim.exe\" --background");
+    EXPECT_EQ(runCommand(),
+              L"\"C:\\Users\\Zo\u00eb \u00dcnal\\Veltrim\\veltrim.exe\" --background");
     EXPECT_FALSE(read(approvedKey()));
 
     writeApproved(0x02);
@@ -346,7 +360,9 @@ struct TaskManagerCase {
     BYTE state;
     bool enabled;
 };
-void PrintTo(const TaskManagerCase& c, std::ostream* os) { *os << "state " << int(c.state); }
+void PrintTo(const TaskManagerCase& c, std::ostream* os) {
+    *os << "state " << int(c.state);
+}
 
 class WindowsTaskManagerTest : public WindowsAutostartTest,
                                public ::testing::WithParamInterface<TaskManagerCase> {};
@@ -387,7 +403,9 @@ struct MovedCase {
     Prior prior;
     bool rewritten;
 };
-void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MovedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowsMovedProgramTest : public WindowsAutostartTest,
                                 public ::testing::WithParamInterface<MovedCase> {};
