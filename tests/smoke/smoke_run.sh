@@ -146,10 +146,11 @@ run_program() {
     [ -f "$exe" ] || fail "no program at $exe"
     local out=$work/$name
     mkdir -p "$out/store"
-    local home=$out/store log=$out/requests.jsonl
+    local home=$out/store log=$out/requests.jsonl config=$out/config
     if [ -n "$wine" ]; then
         home=$(winpath "$home")
         log=$(winpath "$log")
+        config=$(winpath "$config")
     fi
     local started
     started=$(date +%s)
@@ -161,7 +162,9 @@ run_program() {
         # The library's default store natively is under XDG_DATA_HOME: a fresh one, as the wine
         # prefix's is, and not the store of whoever runs the tests.
         [ "$own_store" -eq 1 ] || [ -n "$wine" ] || export XDG_DATA_HOME=$out/data-home
-        export CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1
+        # A folder of the program's own per run: a run is a window of its own, never handed to
+        # another one that is running (the one-window check keys on the folder and the store).
+        export CORVANE_LOG=$log VELTRIM_QUIT_AFTER_FIRST_FRAME=1 VELTRIM_CONFIG_DIR=$config
         if [ -n "$wine" ]; then
             exec timeout "$run_timeout" "$wine" "$exe" "$@"
         else
