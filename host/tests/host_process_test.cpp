@@ -85,6 +85,8 @@ protected:
         environment.insert(QStringLiteral("VELTRIM_FAKE_APP_LOG"), logPath);
         // The one-window check keys on the configuration folder: each test has its own.
         environment.insert(QStringLiteral("VELTRIM_CONFIG_DIR"), configDirectory());
+        // Qt logs to the debugger on Windows unless told otherwise.
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("veltrim.instance.info=true"));
         for (const auto& [key, value] : extraEnvironment) environment.insert(key, value);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "application/program_paths.h"
@@ -25,11 +24,14 @@ std::uint64_t stableHash(const std::string& text) {
 
 // Platform parts (instance_channel_posix.cpp / _win.cpp).
 std::string instanceUserName();
+// The device library's own reading of a variable (on Windows the process's environment block,
+// which SetEnvironmentVariable changes and the C library's copy does not see).
+std::string instanceEnvironment(const char* name);
 InstanceAddress instanceAddressFor(const std::string& key);
 
 InstanceAddress instanceAddress() {
-    const char* store = std::getenv("CORVANE_HOME");
-    const std::string identity = programConfigDirectory() + '\n' + (store != nullptr ? store : "");
+    const std::string identity =
+        programConfigDirectory() + '\n' + instanceEnvironment("CORVANE_HOME");
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx",
                   static_cast<unsigned long long>(stableHash(identity)));

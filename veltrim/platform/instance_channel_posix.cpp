@@ -20,6 +20,11 @@
 
 namespace veltrim {
 
+std::string instanceEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 std::string instanceUserName() {
     return std::to_string(::getuid());
 }

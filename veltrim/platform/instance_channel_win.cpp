@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -91,39 +93,67 @@ public:
         _thread.join();
     }
 
+    // The first instance only where no other process has the name, so a pipe that another
+    // process made is never joined. The default security: the user and the system may write,
+    // other users may not.
+    static HANDLE create(const std::wstring& path, bool first) {
+        return CreateNamedPipeW(
+            path.c_str(),
+            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+            PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+    }
+
 private:
-    // One pipe instance serves every client in turn, so the name never goes away meanwhile (a
-    // client that comes between two waits for it).
+    bool stopping() const { return WaitForSingleObject(_stop.get(), 0) == WAIT_OBJECT_0; }
+
+    // Each client has the instance it connected to; the next instance is made before that one
+    // is read, so the name never goes away meanwhile.
     void run(HANDLE first) {
-        Handle pipe(first);
         Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        while (serve(pipe.get(), event.get())) {
+        HANDLE current = first;
+        for (;;) {
+            Handle owned(current);
+            if (!connect(current, event.get())) return;
+            const HANDLE next = create(_path, false);
+            std::string line = read(current, event.get());
+            DisconnectNamedPipe(current);
+            if (stopping()) {
+                if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+                return;
+            }
+            _handler(firstLine(std::move(line)));
+            if (next == INVALID_HANDLE_VALUE) {
+                std::cerr << "veltrim: the instance pipe could not be made again (error "
+                          << GetLastError() << ")" << std::endl;
+                return;
+            }
+            current = next;
         }
     }
 
-    // One client: its line handed on. False when the server stops.
-    bool serve(HANDLE pipe, HANDLE event) {
+    // Waits for a client; false when the server stops.
+    bool connect(HANDLE pipe, HANDLE event) {
         OVERLAPPED overlapped{};
         overlapped.hEvent = event;
         ResetEvent(event);
         DWORD count = 0;
-        if (!ConnectNamedPipe(pipe, &overlapped)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_IO_PENDING) {
-                if (!finish(pipe, overlapped, _stop.get(), INFINITE, count)) {
-                    return WaitForSingleObject(_stop.get(), 0) != WAIT_OBJECT_0;
-                }
-            } else if (error != ERROR_PIPE_CONNECTED) {
-                return WaitForSingleObject(_stop.get(), 0) != WAIT_OBJECT_0;
-            }
-        }
+        if (ConnectNamedPipe(pipe, &overlapped)) return !stopping();
+        const DWORD error = GetLastError();
+        if (error == ERROR_PIPE_CONNECTED) return !stopping();
+        if (error != ERROR_IO_PENDING) return false;
+        return finish(pipe, overlapped, _stop.get(), INFINITE, count);
+    }
+
+    // What the client sent within a second, up to its first line end.
+    std::string read(HANDLE pipe, HANDLE event) {
         std::string line;
         char buffer[kMaxMessageLength + 1];
         while (line.size() <= kMaxMessageLength && line.find('\n') == std::string::npos) {
-            overlapped = {};
+            OVERLAPPED overlapped{};
             overlapped.hEvent = event;
             ResetEvent(event);
-            count = 0;
+            DWORD count = 0;
             const bool done = ReadFile(pipe, buffer, sizeof buffer, &count, &overlapped) != 0;
             if (!done && (GetLastError() != ERROR_IO_PENDING ||
                           !finish(pipe, overlapped, _stop.get(), 1000, count))) {
@@ -132,23 +162,9 @@ private:
             if (count == 0) break;
             line.append(buffer, count);
         }
-        DisconnectNamedPipe(pipe);
-        if (WaitForSingleObject(_stop.get(), 0) == WAIT_OBJECT_0) return false;
-        _handler(firstLine(line));
-        return true;
+        return line;
     }
 
-public:
-    // The first instance of the name only, so a pipe that another process made is never joined.
-    // The default security: the user and the system may write, other users may not.
-    static HANDLE create(const std::wstring& path) {
-        return CreateNamedPipeW(
-            path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
-    }
-
-private:
     std::wstring _path;
     Handler _handler;
     Handle _stop;
@@ -156,6 +172,16 @@ private:
 };
 
 }  // namespace
+
+std::string instanceEnvironment(const char* name) {
+    const std::wstring wide = toWide(name);
+    const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wide.c_str(), value.data(), size);
+    value.resize(length < size ? length : 0);
+    return toUtf8(value);
+}
 
 std::string instanceUserName() {
     wchar_t name[257];
@@ -192,12 +218,18 @@ std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const InstanceAddress& ad
 bool sendInstanceMessage(const InstanceAddress& address, const std::string& message,
                          std::chrono::milliseconds timeout) {
     const std::wstring path = pipePath(address);
-    HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY &&
-        WaitNamedPipeW(path.c_str(), static_cast<DWORD>(timeout.count()))) {
+    // Every instance busy (the window is between two clients): wait for the next, within the
+    // time given. No pipe at all: nobody listens.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (;;) {
         pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                            nullptr);
+        if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        WaitNamedPipeW(path.c_str(), static_cast<DWORD>(std::min<long long>(left.count(), 50)));
     }
     if (pipe == INVALID_HANDLE_VALUE) return false;
     const std::string line = message + '\n';
@@ -206,6 +238,24 @@ bool sendInstanceMessage(const InstanceAddress& address, const std::string& mess
     const bool sent =
         WriteFile(pipe, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
         written == line.size();
+    // The reader has the bytes before the handle goes (a pipe closed at once may drop them under
+    // wine), but a window that does not read is not waited for longer than the time given.
+    if (sent) {
+        HANDLE flusher = CreateThread(
+            nullptr, 0,
+            [](LPVOID handle) -> DWORD { return FlushFileBuffers(static_cast<HANDLE>(handle)); },
+            pipe, 0, nullptr);
+        if (flusher != nullptr) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (WaitForSingleObject(flusher, static_cast<DWORD>(std::max<long long>(
+                                                 left.count(), 0))) == WAIT_TIMEOUT) {
+                CancelSynchronousIo(flusher);
+                WaitForSingleObject(flusher, INFINITE);
+            }
+            CloseHandle(flusher);
+        }
+    }
     CloseHandle(pipe);
     return sent;
 }
@@ -217,7 +267,7 @@ namespace veltrim {
 std::unique_ptr<InstanceServer> InstanceServer::listen(const InstanceAddress& address,
                                                        Handler handler) {
     const std::wstring path = pipePath(address);
-    HANDLE first = PipeInstanceServer::create(path);
+    HANDLE first = PipeInstanceServer::create(path, true);
     if (first == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot create the pipe " + address.serverName + " (error " +
                                  std::to_string(GetLastError()) + ")");
