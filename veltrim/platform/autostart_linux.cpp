@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kEntryName = "veltrim.desktop";
 
 std::string defaultAutostartDir() {
-    // The base directory spec ignores a relative XDG_CONFIG_HOME.
+    // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
         return std::string(config) + "/autostart";
     }
