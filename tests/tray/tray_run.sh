@@ -114,7 +114,8 @@ sleep_until_docked() { grep -q '"set"' "$work/requests.jsonl"; }
 until_true "the start-up never set the devices to Gaming" sleep_until_docked
 
 click_close
-until_true "the close did not hide the window" test -z "$(window_id)"
+window_gone() { [ -z "$(window_id)" ]; }
+until_true "the close did not hide the window" window_gone
 alive || fail "with a notification area the close ended the program"
 [ -f "$work/config/settings.json" ] && grep -q '"close_to_tray_told": true' "$work/config/settings.json" \
   || fail "the one notification was not recorded"
