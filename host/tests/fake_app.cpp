@@ -8,7 +8,6 @@
 // kit's quit.
 
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>

@@ -67,9 +67,9 @@ Tray::Tray(Window window, Autostart* autostart, ProgramSettingsFile settingsFile
     connect(_startAtSignIn, &QAction::triggered, this, [this](bool on) { setStartAtSignIn(on); });
     _menu->addSeparator();
     _quit = _menu->addAction(QStringLiteral("Quit"), this, [this] { _window.quit(); });
-    // The state the system has now: the user may have switched it off in its own settings.
+    // Read when the menu opens, not at start: the user may have switched it off in the
+    // system's own settings meanwhile.
     connect(_menu.get(), &QMenu::aboutToShow, this, [this] { readStartAtSignIn(); });
-    readStartAtSignIn();
 
     _listenerToken = AppState::instance().addListener([this] { follow(); });
     follow();
