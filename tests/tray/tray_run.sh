@@ -117,8 +117,8 @@ click_close
 window_gone() { [ -z "$(window_id)" ]; }
 until_true "the close did not hide the window" window_gone
 alive || fail "with a notification area the close ended the program"
-[ -f "$work/config/settings.json" ] && grep -q '"close_to_tray_told": true' "$work/config/settings.json" \
-  || fail "the one notification was not recorded"
+told_recorded() { grep -q '"close_to_tray_told": true' "$work/config/settings.json"; }
+until_true "the one notification was not recorded" told_recorded
 note "notification area: the close hid the window, the program goes on"
 
 "$veltrim" || fail "a second start ended with $?"

@@ -175,7 +175,6 @@ bool Tray::takeClose() {
     // As stored now: another of our programs may have changed the choice meanwhile.
     const ProgramSettings settings = _settingsFile.load().settings;
     if (!settings.closeToTray) return false;
-    _window.hide();
     if (!settings.closeToTrayTold && !_told) {
         _told = true;
         _icon->showMessage(QStringLiteral("Veltrim is still running"),
@@ -190,6 +189,8 @@ bool Tray::takeClose() {
             std::cerr << "veltrim: " << error.what() << std::endl;
         }
     }
+    // Hidden last: whoever sees the window go finds the notification already recorded.
+    _window.hide();
     return true;
 }
 
