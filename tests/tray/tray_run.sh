@@ -22,6 +22,7 @@ rm -rf "$work"
 mkdir -p "$work"
 fail() {
   echo "tray_run: FAIL: $*" >&2
+  [ -f "$work/veltrim.log" ] && sed 's/^/tray_run: veltrim: /' "$work/veltrim.log" | tail -n 20 >&2
   # What the screen showed, to look at.
   [ -n "${DISPLAY:-}" ] && import -window root "$work/failed.png" 2>/dev/null || true
   exit 1
