@@ -220,12 +220,45 @@ orrisk::Task<void> AppState::_record(std::shared_ptr<orrisk::Profile> inMemory,
                                     [&](const auto& p) { return p->id() == inMemory->id(); });
     // Deleted or locked by another program meanwhile: recording would bring it back.
     if (found == stored.end() || (*found)->isLocked()) co_return;
-    (*found)->peripherals().set(peripheral, configuration);
+    const auto put = [&](orrisk::Profile& profile) {
+        if (configuration != nullptr) {
+            profile.peripherals().set(peripheral, configuration);
+        } else {
+            profile.peripherals().remove(*peripheral);
+        }
+    };
+    put(**found);
+    // Already so (an entry put back that nothing had changed): nothing to write.
+    if (manager().isStoredAsIs(**found)) {
+        put(*inMemory);
+        co_return;
+    }
     if (!co_await manager().saveProfile(*found)) {
         throw orrisk::Exception("The profile \"" + inMemory->name() +
                                 "\" could not be saved; the change was not recorded");
     }
-    inMemory->peripherals().set(peripheral, configuration);
+    put(*inMemory);
+}
+
+orrisk::Task<void> AppState::restoreEntry(std::int64_t profileId,
+                                          std::shared_ptr<orrisk::Peripheral> peripheral,
+                                          std::shared_ptr<const orrisk::Configuration> configuration) {
+    std::shared_ptr<orrisk::Profile> listed;
+    if (_profiles != nullptr) {
+        for (const auto& profile : *_profiles) {
+            if (profile->id() == profileId) listed = profile;
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        if (listed != nullptr && !listed->isLocked()) {
+            co_await _record(listed, std::move(peripheral), std::move(configuration));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    notifyListeners();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::int64_t AppState::nextProfileId(const ProfileList& profiles) {
@@ -278,11 +311,13 @@ orrisk::Task<std::shared_ptr<orrisk::Profile>> AppState::createProfile(
 
 orrisk::Task<std::shared_ptr<orrisk::Profile>> AppState::saveProfile(
     std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
-    PeripheralList devices, std::vector<std::string> removedIds) {
+    PeripheralList devices, std::vector<std::string> removedIds,
+    std::function<void(const ProfileList& stored)> check) {
     orrisk::limits::checkProfileName(name);
     orrisk::limits::checkPriority(priority);
     const auto guard = manager().profilesLock().hold();
     const ProfileList stored = co_await manager().getProfiles();
+    if (check) check(stored);
     const auto found = std::find_if(stored.begin(), stored.end(),
                                     [&](const auto& p) { return p->id() == id; });
     if (found == stored.end()) {

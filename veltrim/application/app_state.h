@@ -62,6 +62,14 @@ public:
                                                bool toDefault = false,
                                                std::shared_ptr<orrisk::Profile> profile = nullptr);
 
+    // Puts back the entry that profile `profileId` held for `peripheral` (null: it held none) in
+    // the stored profile, read again under the lock, and in the list's object; not in a locked
+    // profile or one deleted meanwhile. For undo and redo, which restore one entry and leave the
+    // profile's others as another program may have changed them. Notifies at the end.
+    orrisk::Task<void> restoreEntry(std::int64_t profileId,
+                                    std::shared_ptr<orrisk::Peripheral> peripheral,
+                                    std::shared_ptr<const orrisk::Configuration> configuration);
+
     // The profile edits of the window and veltrimctl. Each runs under the profiles lock on the
     // profiles as stored now (read again inside it), so another program's change made meanwhile
     // is kept; a refused save or delete throws orrisk::Exception naming the profile. None
@@ -77,10 +85,11 @@ public:
     // active profile) its entries become the current settings of `devices` (one whose settings
     // could not be read keeps its stored entry); otherwise the stored entries stay, less those
     // of the devices in `removedIds`. A profile deleted meanwhile is not brought back:
-    // orrisk::Exception.
+    // orrisk::Exception. `check` sees the stored profiles first, as createProfile's does.
     orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(
         std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
-        PeripheralList devices, std::vector<std::string> removedIds);
+        PeripheralList devices, std::vector<std::string> removedIds,
+        std::function<void(const ProfileList& stored)> check = {});
     orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile);
 
     // The id a new profile gets among `profiles`: one above the highest, or when that would
@@ -115,8 +124,9 @@ private:
     // After a listing that failed part way: the peripherals the manager holds that were read
     // whole.
     void _takeReadablePeripherals();
-    // Stores `configuration` for `peripheral` in the stored profile `profileId` (read again
-    // under the lock) and in `inMemory`; not when the profile was deleted or locked meanwhile.
+    // Stores `configuration` for `peripheral` (null: drops its entry) in the stored profile of
+    // `inMemory`'s id (read again under the lock) and in `inMemory`; not when the profile was
+    // deleted or locked meanwhile.
     orrisk::Task<void> _record(std::shared_ptr<orrisk::Profile> inMemory,
                                std::shared_ptr<orrisk::Peripheral> peripheral,
                                std::shared_ptr<const orrisk::Configuration> configuration);

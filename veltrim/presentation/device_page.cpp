@@ -13,6 +13,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/user_changes.h"
 #include "fonts.h"
 #include "image_gate.h"
 #include "palette.h"
@@ -48,11 +49,8 @@ QString resourcePath(const QString& relativePath) {
 orrisk::Task<void> updateDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
                                 std::shared_ptr<const orrisk::Configuration> configuration) {
     if (!orrisk::peripheralsManager) throw std::logic_error("No peripherals manager");
-    // The profile selected now records the change, even if another is selected before the
-    // delayed write has run.
-    auto profile = AppState::instance().selectedProfile();
-    co_await orrisk::peripheralsManager->update(peripheral, std::move(configuration));
-    AppState::instance().updateCurrentProfileFor(peripheral, false, std::move(profile)).detach();
+    // The user's change: one step of the undo history.
+    co_await user_changes::changeDevice(std::move(peripheral), std::move(configuration));
 }
 
 QString imagePath(const QString& fileName) {

@@ -43,6 +43,7 @@ inline constexpr int kSectionGap = 28;
 
 // The page's `update`: the manager corrects and sets the configuration at once and writes it
 // 100 ms later; once written, the change is recorded in the selected profile (not waited for).
+// The change is one step of the undo history.
 // Holds only the peripheral, so the page may go away meanwhile. A failure ends this operation:
 // it reaches the task's error reporter and the program runs on.
 orrisk::Task<void> updateDevice(std::shared_ptr<orrisk::Peripheral> peripheral,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <utility>
 
+#include "application/user_changes.h"
 #include "fonts.h"
 #include "image_gate.h"
 #include "palette.h"
@@ -337,7 +338,7 @@ void MainScreen::_updateDevices() {
     }
     if (_setToDefault != nullptr) {
         _setToDefault->setOnTap([peripheral = _setToDefaultFor] {
-            AppState::instance().updateCurrentProfileFor(peripheral, true).detach();
+            user_changes::setToDefault(peripheral).detach();
         });
     }
     _orderTabStops();

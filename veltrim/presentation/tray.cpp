@@ -143,7 +143,7 @@ void Tray::rebuildProfiles() {
         connect(action, &QAction::triggered, this, [this, profile] {
             // The menu's check follows the selection, never the click alone.
             try {
-                applyAndSelectProfile(profile);
+                chooseProfile(profile);
             } catch (...) {
                 notices::report(std::current_exception());
             }

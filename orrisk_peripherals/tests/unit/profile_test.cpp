@@ -236,5 +236,24 @@ TEST(ProfileTest, MapRefusesNullEntries) {
     EXPECT_TRUE(map.empty());
 }
 
+// Adding an entry and removing it again leaves the profile written as before, the other entries
+// in their places.
+TEST(ProfileTest, RemovingAnAddedEntryGivesTheProfileBack) {
+    const auto profile = Profile::fromJson(parse(R"({"id":3,"name":"P","peripherals":[)" +
+                                                 entry("1", "K", "a") + "," +
+                                                 entry("2", "L", "b") + "]}"));
+    const std::string before = profile->toString();
+    const auto added = std::make_shared<Keyboard>("7", "N");
+    profile->peripherals().set(added, profile->peripherals().entries()[0].second);
+    ASSERT_NE(profile->toString(), before);
+
+    EXPECT_TRUE(profile->peripherals().remove(Keyboard("7", "N")));
+    EXPECT_EQ(profile->toString(), before);
+    EXPECT_FALSE(profile->peripherals().remove(Keyboard("7", "N")));
+    // Equality is by id and name: another name with the same id is another device.
+    EXPECT_FALSE(profile->peripherals().remove(Keyboard("1", "L")));
+    EXPECT_EQ(profile->peripherals().size(), 2u);
+}
+
 }  // namespace
 }  // namespace orrisk

@@ -8,6 +8,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/user_changes.h"
 #include "fonts.h"
 #include "palette.h"
 #include "presentation/profiles/profile_editor.h"
@@ -24,7 +25,7 @@ constexpr int kPencilSize = 14;
 }  // namespace
 
 ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected, QWidget* parent)
-    : Clickable([this] { applyAndSelectProfile(_profile); }, parent),
+    : Clickable([this] { chooseProfile(_profile); }, parent),
       _profile(std::move(profile)),
       _isSelectedProperty(isSelected) {
     setKeyRepeat(KeyRepeat::swallow);
@@ -166,7 +167,7 @@ void ProfileChip::mouseReleaseEvent(QMouseEvent* event) {
         runReported([this] { openEditor(); });
     } else if (press == Press::chip && boxRect().contains(position) &&
                !(badgeVisible() && badgeRect().contains(position))) {
-        runReported([this] { applyAndSelectProfile(_profile); });
+        runReported([this] { chooseProfile(_profile); });
     }
 }
 
@@ -184,6 +185,10 @@ void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile) {
     // Both at once, waiting for nothing: the writes run later, the selection notifies now.
     if (orrisk::peripheralsManager != nullptr) orrisk::peripheralsManager->applyProfile(*profile);
     AppState::instance().setSelectedProfile(profile);
+}
+
+void chooseProfile(std::shared_ptr<orrisk::Profile> profile) {
+    user_changes::applyProfile(profile, [&] { applyAndSelectProfile(profile); });
 }
 
 void ProfileChip::openEditor() {

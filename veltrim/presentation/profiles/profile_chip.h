@@ -18,6 +18,9 @@ namespace veltrim {
 // What a chip's click does, for the chip and the tray menu: applies the profile to the devices
 // (the writes run later) and selects it (notifies now).
 void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile);
+// The user's choice of a profile (a chip, the tray menu): applyAndSelectProfile, recorded as one
+// step of the undo history. Automatic switches call applyAndSelectProfile itself.
+void chooseProfile(std::shared_ptr<orrisk::Profile> profile);
 
 class ProfileChip : public Clickable {
     Q_OBJECT

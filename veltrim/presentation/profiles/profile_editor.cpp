@@ -10,6 +10,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/user_changes.h"
 #include "fonts.h"
 #include "palette.h"
 #include "presentation/shared/button.h"
@@ -347,23 +348,24 @@ std::vector<std::string> ProfileEditor::_unSelectedPeripheralIds() const {
 
 namespace {
 
-// The edits run after the popup closed; everything they need is held by value.
+// The edits run after the popup closed; everything they need is held by value. Each is one
+// step of the undo history.
 orrisk::Task<void> createThenReload(std::string name, std::int64_t priority,
                                    AppState::PeripheralList ticked) {
-    co_await AppState::instance().createProfile(std::move(name), priority, std::move(ticked));
+    co_await user_changes::createProfile(std::move(name), priority, std::move(ticked));
     co_await AppState::instance().reload(true);
 }
 
 orrisk::Task<void> saveThenReload(std::int64_t id, std::string name, std::int64_t priority,
                                   bool fromDevices, AppState::PeripheralList ticked,
                                   std::vector<std::string> unticked) {
-    co_await AppState::instance().saveProfile(id, std::move(name), priority, fromDevices,
-                                              std::move(ticked), std::move(unticked));
+    co_await user_changes::saveProfile(id, std::move(name), priority, fromDevices,
+                                       std::move(ticked), std::move(unticked));
     co_await AppState::instance().reload(true);
 }
 
 orrisk::Task<void> deleteThenReload(std::shared_ptr<const orrisk::Profile> profile) {
-    co_await AppState::instance().deleteProfile(std::move(profile));
+    co_await user_changes::deleteProfile(std::move(profile));
     co_await AppState::instance().reload(true);
 }
 

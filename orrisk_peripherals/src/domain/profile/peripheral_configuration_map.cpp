@@ -31,4 +31,10 @@ void PeripheralConfigurationMap::set(std::shared_ptr<Peripheral> peripheral,
     _entries.emplace_back(std::move(peripheral), std::move(configuration));
 }
 
+bool PeripheralConfigurationMap::remove(const Peripheral& peripheral) {
+    const auto before = _entries.size();
+    std::erase_if(_entries, [&](const Entry& entry) { return *entry.first == peripheral; });
+    return _entries.size() != before;
+}
+
 }  // namespace orrisk

@@ -29,6 +29,8 @@ public:
     // Replaces the value of an equal key in place, or appends. Null arguments: ArgumentError.
     void set(std::shared_ptr<Peripheral> peripheral,
              std::shared_ptr<const Configuration> configuration);
+    // Drops the entry of a peripheral equal to `peripheral`; false when there was none.
+    bool remove(const Peripheral& peripheral);
 
 private:
     std::vector<Entry> _entries;

@@ -1,0 +1,227 @@
+#include "application/undo_history.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "application/app_state.h"
+#include "application/change_text.h"
+#include "application/peripherals_manager.h"
+#include "utils/errors.h"
+
+namespace veltrim {
+
+namespace {
+
+std::unique_ptr<UndoHistory>& instanceSlot() {
+    static std::unique_ptr<UndoHistory> slot;
+    return slot;
+}
+
+orrisk::PeripheralsManager& manager() {
+    if (orrisk::peripheralsManager == nullptr) {
+        throw orrisk::NotInitializedError("The peripherals manager has not been created");
+    }
+    return *orrisk::peripheralsManager;
+}
+
+// The connected peripheral that is `device` (same kind, id and name), read whole; null when it is
+// not connected now.
+std::shared_ptr<orrisk::Peripheral> connectedAs(const orrisk::Peripheral& device) {
+    const auto& peripherals = AppState::instance().peripherals();
+    if (peripherals == nullptr) return nullptr;
+    for (const auto& peripheral : *peripherals) {
+        if (*peripheral == device && peripheral->type() == device.type() &&
+            peripheral->hasConfiguration() && peripheral->hasConfigurationOptions()) {
+            return peripheral;
+        }
+    }
+    return nullptr;
+}
+
+bool sameStoredText(const std::shared_ptr<const orrisk::Profile>& a,
+                    const std::shared_ptr<const orrisk::Profile>& b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return a->toString() == b->toString();
+}
+
+// Gives the stored profile `change.id` the text of one side of the edit, when the store still
+// holds the other side: a profile that another program changed meanwhile is left as it is.
+orrisk::Task<void> putProfile(ProfileChange change, bool forward) {
+    const auto& expected = forward ? change.before : change.after;
+    const auto& target = forward ? change.after : change.before;
+    {
+        const auto guard = manager().profilesLock().hold();
+        const auto stored = co_await manager().getProfiles();
+        std::shared_ptr<const orrisk::Profile> now;
+        for (const auto& profile : stored) {
+            if (profile->id() == change.id) now = profile;
+        }
+        if (!sameStoredText(now, expected)) {
+            const auto& named = target != nullptr ? target : expected;
+            throw orrisk::Exception("The profile \"" + (named ? named->name() : std::string()) +
+                                    "\" was changed by another program meanwhile; it was left "
+                                    "as it is");
+        }
+        if (target != nullptr) {
+            if (!co_await manager().saveProfile(target)) {
+                throw orrisk::Exception("The device library did not store the profile \"" +
+                                        target->name() + "\"");
+            }
+        } else if (now != nullptr) {
+            if (!co_await manager().deleteProfile(now)) {
+                throw orrisk::Exception("The device library did not delete the profile \"" +
+                                        now->name() + "\"");
+            }
+        }
+    }
+    co_await AppState::instance().reload(true);
+}
+
+// Selects the profile of `id` (none when unset or gone) unless it is selected already; applies
+// nothing: the step's devices get their own settings.
+void selectProfile(std::optional<std::int64_t> id) {
+    AppState& state = AppState::instance();
+    const auto current = state.selectedProfile();
+    const std::optional<std::int64_t> currentId =
+        current != nullptr ? std::optional(current->id()) : std::nullopt;
+    if (currentId == id) return;
+    std::shared_ptr<orrisk::Profile> found;
+    if (id && state.profiles() != nullptr) {
+        for (const auto& profile : *state.profiles()) {
+            if (profile->id() == *id) found = profile;
+        }
+    }
+    state.setSelectedProfile(found);
+}
+
+struct DeviceMove {
+    std::shared_ptr<orrisk::Peripheral> peripheral;
+    std::shared_ptr<const orrisk::Configuration> configuration;
+    std::optional<std::int64_t> profileId;
+    std::shared_ptr<const orrisk::Configuration> entry;
+};
+
+}  // namespace
+
+UndoHistory& UndoHistory::instance() {
+    auto& slot = instanceSlot();
+    if (slot == nullptr) slot = std::make_unique<UndoHistory>();
+    return *slot;
+}
+
+void UndoHistory::resetForTesting() {
+    instanceSlot() = std::make_unique<UndoHistory>();
+}
+
+void UndoHistory::record(UndoStep step) {
+    const bool changesSomething = !step.devices.empty() || step.profile.has_value() ||
+                                  step.selectedBefore != step.selectedAfter;
+    if (!changesSomething) return;
+    _steps.erase(_steps.begin() + static_cast<std::ptrdiff_t>(_done), _steps.end());
+    _steps.push_back({_nextSerial++, std::move(step)});
+    while (_steps.size() > kMaxSteps) _steps.pop_front();
+    _done = _steps.size();
+    _tell({Event::Kind::done, _steps.back().step.description, {}});
+}
+
+const UndoStep* UndoHistory::nextUndo() const {
+    return canUndo() ? &_steps[_done - 1].step : nullptr;
+}
+
+const UndoStep* UndoHistory::nextRedo() const {
+    return canRedo() ? &_steps[_done].step : nullptr;
+}
+
+orrisk::Task<void> UndoHistory::undo() {
+    return _step(false);
+}
+
+orrisk::Task<void> UndoHistory::redo() {
+    return _step(true);
+}
+
+void UndoHistory::_tell(Event event) const {
+    if (_listener) _listener(event);
+}
+
+void UndoHistory::_drop(std::uint64_t serial) {
+    const auto found = std::find_if(_steps.begin(), _steps.end(),
+                                    [&](const Entry& entry) { return entry.serial == serial; });
+    if (found == _steps.end()) return;
+    if (static_cast<std::size_t>(found - _steps.begin()) < _done) --_done;
+    _steps.erase(found);
+}
+
+orrisk::Task<void> UndoHistory::_step(bool forward) {
+    if (forward ? !canRedo() : !canUndo()) co_return;
+    // A copy: the history may change while the writes are waited for.
+    const Entry entry = _steps[forward ? _done : _done - 1];
+    const UndoStep& step = entry.step;
+
+    std::vector<DeviceMove> moves;
+    std::vector<std::string> notConnected;
+    for (const DeviceChange& part : step.devices) {
+        const auto& configuration = forward ? part.after : part.before;
+        // Settings that were never read from the device cannot be put back.
+        if (configuration == nullptr || configuration->isDrawn()) continue;
+        auto peripheral = connectedAs(*part.device);
+        if (peripheral == nullptr) {
+            notConnected.push_back(part.device->name());
+            continue;
+        }
+        moves.push_back({std::move(peripheral), configuration, part.profileId,
+                         forward ? part.entryAfter : part.entryBefore});
+    }
+    const bool selects = step.selectedBefore != step.selectedAfter;
+    if (moves.empty() && !step.profile && !selects && !notConnected.empty()) {
+        // Nothing of it is left to do: its devices are gone.
+        _drop(entry.serial);
+        _tell({Event::Kind::skipped, step.description, std::move(notConnected)});
+        co_return;
+    }
+    forward ? ++_done : --_done;
+    _tell({forward ? Event::Kind::redone : Event::Kind::undone, step.description, notConnected});
+
+    if (step.profile) {
+        try {
+            co_await putProfile(*step.profile, forward);
+        } catch (...) {
+            // It no longer fits the store: neither way would.
+            _drop(entry.serial);
+            throw;
+        }
+    }
+    selectProfile(forward ? step.selectedAfter : step.selectedBefore);
+
+    std::exception_ptr failure;
+    std::vector<std::pair<const DeviceMove*, orrisk::Task<bool>>> writes;
+    for (const DeviceMove& planned : moves) {
+        try {
+            // Whole, as a profile's entry: it owes nothing to what the page shows now.
+            auto configuration =
+                sharingUnchangedParts(planned.peripheral->config(), planned.configuration);
+            writes.emplace_back(&planned,
+                                manager().update(planned.peripheral, std::move(configuration),
+                                                 orrisk::PeripheralsManager::Source::profile));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    // The screens show the settings now, as they do a user's change; the writes follow.
+    if (!moves.empty()) AppState::instance().notifyListeners();
+    for (auto& [planned, write] : writes) {
+        try {
+            co_await std::move(write);
+            if (planned->profileId) {
+                co_await AppState::instance().restoreEntry(*planned->profileId,
+                                                           planned->peripheral, planned->entry);
+            }
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace veltrim
