@@ -75,7 +75,8 @@ orrisk::Task<void> putProfile(ProfileChange change, bool forward) {
             }
         }
     }
-    co_await AppState::instance().reload(true);
+    // The devices keep their settings, as the edit left them: only the profile's text goes back.
+    co_await AppState::instance().reload(true, false);
 }
 
 // Selects the profile of `id` (none when unset or gone) unless it is selected already; applies
