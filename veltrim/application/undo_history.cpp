@@ -115,15 +115,50 @@ void UndoHistory::resetForTesting() {
     instanceSlot() = std::make_unique<UndoHistory>();
 }
 
+bool UndoHistory::_joinOpenStep(UndoStep& step) {
+    if (_done == 0 || _done != _steps.size()) return false;
+    UndoStep& last = _steps.back().step;
+    if (!last.open || last.devices.size() != 1 || step.devices.size() != 1 || last.profile ||
+        step.profile || last.selectedAfter != step.selectedBefore) {
+        return false;
+    }
+    DeviceChange& earlier = last.devices.front();
+    const DeviceChange& later = step.devices.front();
+    if (!(*earlier.device == *later.device) || earlier.device->type() != later.device->type() ||
+        earlier.profileId != later.profileId) {
+        return false;
+    }
+    earlier.after = later.after;
+    earlier.entryAfter = later.entryAfter;
+    last.selectedAfter = step.selectedAfter;
+    last.open = step.open;
+    last.description = describeChange(*earlier.before, *earlier.after);
+    if (last.description.empty()) {
+        // Dragged back to where the press began: nothing is left to undo.
+        const std::string text = step.description;
+        _steps.pop_back();
+        --_done;
+        _tell({Event::Kind::withdrawn, text, {}, false});
+        return true;
+    }
+    _tell({Event::Kind::done, last.description, {}, false});
+    return true;
+}
+
 void UndoHistory::record(UndoStep step) {
     const bool changesSomething = !step.devices.empty() || step.profile.has_value() ||
                                   step.selectedBefore != step.selectedAfter;
     if (!changesSomething) return;
+    if (_joinOpenStep(step)) return;
     _steps.erase(_steps.begin() + static_cast<std::ptrdiff_t>(_done), _steps.end());
     _steps.push_back({_nextSerial++, std::move(step)});
     while (_steps.size() > kMaxSteps) _steps.pop_front();
     _done = _steps.size();
-    _tell({Event::Kind::done, _steps.back().step.description, {}});
+    _tell({Event::Kind::done, _steps.back().step.description, {}, false});
+}
+
+void UndoHistory::closeOpenStep() {
+    if (!_steps.empty()) _steps.back().step.open = false;
 }
 
 const UndoStep* UndoHistory::nextUndo() const {
@@ -178,11 +213,12 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
     if (moves.empty() && !step.profile && !selects && !notConnected.empty()) {
         // Nothing of it is left to do: its devices are gone.
         _drop(entry.serial);
-        _tell({Event::Kind::skipped, step.description, std::move(notConnected)});
+        _tell({Event::Kind::skipped, step.description, std::move(notConnected), forward});
         co_return;
     }
     forward ? ++_done : --_done;
-    _tell({forward ? Event::Kind::redone : Event::Kind::undone, step.description, notConnected});
+    _tell({forward ? Event::Kind::redone : Event::Kind::undone, step.description, notConnected,
+           forward});
 
     if (step.profile) {
         try {

@@ -47,6 +47,9 @@ struct UndoStep {
     // change the selection.
     std::optional<std::int64_t> selectedBefore;
     std::optional<std::int64_t> selectedAfter;
+    // Made while the pointer that made it is still pressed (a press on a slider that is held and
+    // becomes a drag): the next change of the same device joins this step.
+    bool open = false;
 };
 
 // The user's actions of this run, for undo and redo: at most kMaxSteps, the oldest dropped first;
@@ -66,12 +69,15 @@ public:
             undone,   // a step was undone: "Redo" is offered
             redone,   // a step was made again: "Undo" is offered
             skipped,  // a step none of whose devices is connected was dropped
+            withdrawn,  // the last step came back to where it began and went
         };
         Kind kind;
         // The step's description.
         std::string text;
         // Devices of the step that are not connected and were left as they are.
         std::vector<std::string> notConnected;
+        // For `skipped`: whether a redo skipped it (else an undo).
+        bool forward = false;
     };
     using Listener = std::function<void(const Event&)>;
 
@@ -80,8 +86,12 @@ public:
     static void resetForTesting();
 
     // Records a user's action as the next step to undo; the steps that could be redone go. A
-    // step that changed nothing is not recorded.
+    // step that changed nothing is not recorded; one device's change that follows an open step of
+    // the same device joins it (the press and the drag of one gesture are one step).
     void record(UndoStep step);
+
+    // The pointer was released: an open step takes no more changes.
+    void closeOpenStep();
 
     bool canUndo() const { return _done > 0; }
     bool canRedo() const { return _done < _steps.size(); }
@@ -109,6 +119,7 @@ private:
     orrisk::Task<void> _step(bool forward);
     void _tell(Event event) const;
     void _drop(std::uint64_t serial);
+    bool _joinOpenStep(UndoStep& step);
 
     std::deque<Entry> _steps;
     // Steps [0, _done) are done, [_done, size) undone and waiting for redo.

@@ -63,7 +63,8 @@ DeviceChange devicePart(const std::shared_ptr<orrisk::Peripheral>& peripheral,
 }  // namespace
 
 orrisk::Task<void> changeDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
-                                std::shared_ptr<const orrisk::Configuration> configuration) {
+                                std::shared_ptr<const orrisk::Configuration> configuration,
+                                bool pointerHeld) {
     AppState& state = AppState::instance();
     // The profile selected now records the change, even if another is selected before the
     // delayed write has run.
@@ -81,6 +82,7 @@ orrisk::Task<void> changeDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
             step.devices.push_back(
                 devicePart(peripheral, before, after, profile, entryBefore, after));
             step.selectedBefore = step.selectedAfter = selectedId();
+            step.open = pointerHeld;
             UndoHistory::instance().record(std::move(step));
         }
     }

@@ -21,9 +21,11 @@ namespace veltrim::user_changes {
 
 // A change made on a device page (a slider's drag or key burst, a checkbox, a mode, a colour):
 // the manager sets it at once and writes it 100 ms later; then the profile selected when the
-// change was made records it (not waited for). A failure ends this operation.
+// change was made records it (not waited for). A failure ends this operation. `pointerHeld`:
+// made while the pointer is still pressed, so the gesture's next change joins this step.
 orrisk::Task<void> changeDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
-                                std::shared_ptr<const orrisk::Configuration> configuration);
+                                std::shared_ptr<const orrisk::Configuration> configuration,
+                                bool pointerHeld = false);
 
 // "Set to default" for `peripheral`: AppState::updateCurrentProfileFor(peripheral, true).
 orrisk::Task<void> setToDefault(std::shared_ptr<orrisk::Peripheral> peripheral);

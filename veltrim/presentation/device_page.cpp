@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/undo_history.h"
 #include "application/user_changes.h"
 #include "fonts.h"
 #include "image_gate.h"
@@ -44,13 +46,40 @@ QString resourcePath(const QString& relativePath) {
         .filePath(QStringLiteral("data/resources/") + relativePath);
 }
 
+// Ends the undo step of a held press once the pointer is released: a press held without a drag
+// ends in nothing of its own. Queued, so that a drag's end is still part of the step.
+class PointerReleaseWatch : public QObject {
+public:
+    static void install() {
+        static PointerReleaseWatch* watch = nullptr;
+        if (watch == nullptr && qApp != nullptr) {
+            watch = new PointerReleaseWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+    }
+
+protected:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            QMetaObject::invokeMethod(
+                this, [] { UndoHistory::instance().closeOpenStep(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 orrisk::Task<void> updateDevice(std::shared_ptr<orrisk::Peripheral> peripheral,
                                 std::shared_ptr<const orrisk::Configuration> configuration) {
     if (!orrisk::peripheralsManager) throw std::logic_error("No peripherals manager");
-    // The user's change: one step of the undo history.
-    co_await user_changes::changeDevice(std::move(peripheral), std::move(configuration));
+    // The user's change: one step of the undo history. A slider held down reports its press
+    // before the drag that follows: the two are one step.
+    const bool pointerHeld = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    if (pointerHeld) PointerReleaseWatch::install();
+    co_await user_changes::changeDevice(std::move(peripheral), std::move(configuration),
+                                        pointerHeld);
 }
 
 QString imagePath(const QString& fileName) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <utility>
 
+#include "application/undo_history.h"
 #include "application/user_changes.h"
 #include "fonts.h"
 #include "image_gate.h"
@@ -31,6 +32,7 @@
 #include "presentation/shared/spinner.h"
 #include "presentation/shared/tab_order.h"
 #include "presentation/shared/title_strip.h"
+#include "presentation/shared/undo_toast.h"
 #include "presentation/shared/window_buttons.h"
 #include "callback_guard.h"
 #include "version_reader.h"
@@ -80,6 +82,21 @@ MainScreen::MainScreen(std::optional<QString> errorText, QWidget* parent)
     _notice = new Notice(this);
     connect(_notice, &Notice::posted, this, [this] { _placeNotice(); });
     notices::setNotice(_notice);
+    _toast = new UndoToast(this);
+    _toast->setOnAction([](UndoToast::Offer offer) {
+        auto& history = UndoHistory::instance();
+        (offer == UndoToast::Offer::undo ? history.undo() : history.redo()).detach();
+    });
+    connect(_toast, &UndoToast::changed, this, [this] { _placeNotice(); });
+    undo_toasts::attach(_toast);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Z),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const bool redo = keys != QKeySequence(Qt::CTRL | Qt::Key_Z);
+        connect(shortcut, &QShortcut::activated, this, [this, redo] { _undoOrRedo(redo); });
+    }
     // What a control's callback throws is reported there too, not thrown out of Qt's handler.
     ui::setCallbackErrorHandler(&notices::report);
 }
@@ -87,20 +104,37 @@ MainScreen::MainScreen(std::optional<QString> errorText, QWidget* parent)
 MainScreen::~MainScreen() {
     AppState::instance().removeListener(_listenerToken);
     notices::unsetNotice(_notice);
+    undo_toasts::detach(_toast);
     if (_imagesReleased) ImageGate::instance().open();
 }
 
 void MainScreen::_placeNotice() {
     if (_notice == nullptr) return;
-    _notice->adjustSize();
-    // Centred in the device area, clear of "Set to default" below it.
+    // Centred in the device area: the toast just above the place of "Set to default" (kept
+    // free whether the button is shown or not, so the toast never moves under the pointer),
+    // the notice above the toast while it shows.
     const int left = _view == View::devices ? kMenuWidth : 0;
     const int areaWidth = std::max(0, width() - left);
-    const int bottom = height() - kSetToDefaultLift -
-                       (_setToDefault != nullptr ? _setToDefault->height() + kGap : 0);
+    int bottom = height() - kSetToDefaultLift -
+                 (_setToDefault != nullptr ? _setToDefault->height() : Button::kHeight) - kGap;
+    if (_toast != nullptr) {
+        _toast->resize(_toast->sizeHint().boundedTo(QSize(areaWidth, UndoToast::kHeight)));
+        _toast->move(left + (areaWidth - _toast->width()) / 2,
+                     std::max(0, bottom - _toast->height()));
+        _toast->raise();
+        if (_toast->isVisible()) bottom -= _toast->height() + kGap / 2;
+    }
+    _notice->adjustSize();
     _notice->move(left + (areaWidth - _notice->width()) / 2,
                   std::max(0, bottom - _notice->height()));
     _notice->raise();
+}
+
+void MainScreen::_undoOrRedo(bool redo) {
+    if (_view == View::error) return;
+    if (ui::OverlayLayer::topmost(this) != nullptr) return;
+    auto& history = UndoHistory::instance();
+    (redo ? history.redo() : history.undo()).detach();
 }
 
 QWidget* MainScreen::refreshControl() const {
@@ -360,6 +394,8 @@ void MainScreen::_orderTabStops() {
         if (QWidget* newProfile = _profilesMenu->newProfileButton()) order.push_back(newProfile);
     }
     if (_setToDefault != nullptr) append(tabStops(_setToDefault));
+    // While it shows, the toast's "Undo" comes last.
+    if (_toast != nullptr) order.push_back(_toast->action());
     chainTabOrder(order);
 }
 

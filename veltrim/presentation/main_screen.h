@@ -23,6 +23,7 @@ class RefreshControl;
 class SaveButton;
 class Spinner;
 class TitleStrip;
+class UndoToast;
 class WindowButtons;
 
 // The only screen. Shows the start-up failure, the empty state when no peripheral is connected, or
@@ -61,6 +62,8 @@ public:
     BackgroundImages* backgroundImages() const { return _background.get(); }
     // Where failures are shown to the user; kept across the views.
     Notice* notice() const { return _notice; }
+    // What an action changed, with "Undo" (or after an undo, "Redo"); kept across the views.
+    UndoToast* undoToast() const { return _toast; }
 
     static constexpr int kRefreshWaitMs = 240;
     static constexpr int kMenuWidth = 256;
@@ -87,6 +90,9 @@ private:
     void _stackLayers();
     void _nextBackground();
     void _placeNotice();
+    // Undo and redo from the keyboard: not over a popup (the editor's fields keep their own) or
+    // another floating panel, nor over a start-up failure.
+    void _undoOrRedo(bool redo);
     void _orderTabStops();
     void _openImagesAfterThisFrame();
 
@@ -122,6 +128,7 @@ private:
     QWidget* _backgroundTap = nullptr;
     QLabel* _versionLabel = nullptr;
     Notice* _notice = nullptr;
+    UndoToast* _toast = nullptr;
 };
 
 }  // namespace veltrim
