@@ -68,10 +68,10 @@ UndoToast::UndoToast(QWidget* parent) : QWidget(parent), _action(new ToastAction
     setFont(ui::bodyFont());
     setFocusPolicy(Qt::NoFocus);
     _action->installEventFilter(this);
+    // The toast stays: the history's answer shows in it at once (after "Undo", "Redo"), and a
+    // keyboard user keeps the focus on the action.
     _action->setOnTap([this] {
-        const Offer offer = _offer;
-        dismiss();
-        if (_onAction) _onAction(offer);
+        if (_onAction) _onAction(_offer);
     });
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &UndoToast::dismiss);
