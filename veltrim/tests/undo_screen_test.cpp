@@ -132,8 +132,8 @@ protected:
 
 TEST_F(UndoScreenTest, TheToastTellsWhatChangedAndTheKeysAndItsActionUndoAndRedo) {
     ASSERT_NE(page(), nullptr);
+    // The toast's 4 s run on the event loop: what it shows is read before the loop runs again.
     page()->prConfiguration()->slider()->chooseValue(250);
-    settle();
     ASSERT_TRUE(toast()->isVisible());
     EXPECT_EQ(toast()->text(), "Polling rate: 500 -> 250");
     EXPECT_EQ(toast()->action()->text(), "Undo");
@@ -145,6 +145,7 @@ TEST_F(UndoScreenTest, TheToastTellsWhatChangedAndTheKeysAndItsActionUndoAndRedo
     EXPECT_NEAR(placed.center().x(), area.center().x(), 1);
     ASSERT_NE(screen->setToDefaultButton(), nullptr);
     EXPECT_LT(placed.bottom(), screen->setToDefaultButton()->geometry().top());
+    settle();
 
     pressKeys(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(mouse()->configuration()->pr(), 500);
@@ -160,20 +161,24 @@ TEST_F(UndoScreenTest, TheToastTellsWhatChangedAndTheKeysAndItsActionUndoAndRedo
         EXPECT_EQ(mouse()->configuration()->pr(), 500);
     }
 
-    // Tab reaches the action after "Set to default"; Enter presses it, and the focus stays for
-    // the next press.
+    // Shown again by a redo, Tab reaches the action after "Set to default" (which holds the
+    // toast); Enter presses it, and the focus stays for the next press.
+    QTest::keyClick(screen.get(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(toast()->isVisible());
     screen->setToDefaultButton()->button()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), toast()->action());
+    settle();
     pressKeys(Qt::Key_Return, Qt::NoModifier);
-    EXPECT_EQ(mouse()->configuration()->pr(), 250);
+    EXPECT_EQ(mouse()->configuration()->pr(), 500);
     EXPECT_EQ(QApplication::focusWidget(), toast()->action());
-    EXPECT_EQ(toast()->action()->text(), "Undo");
+    EXPECT_EQ(toast()->action()->text(), "Redo");
+    EXPECT_TRUE(toast()->isVisible());
     pressKeys(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(toast()->isVisible());
 
     // Left alone, it goes.
-    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(screen.get(), Qt::Key_Y, Qt::ControlModifier);
     ASSERT_TRUE(toast()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!toast()->isVisible(), UndoToast::kShowMs + 10'000);
 }
