@@ -1,5 +1,6 @@
 #include "application/change_text.h"
 
+#include <cctype>
 #include <optional>
 
 #include "domain/peripherals/headset/headset_configuration.h"
@@ -23,6 +24,27 @@ std::string color(std::int64_t value) {
     return "#" + orrisk::intColorToHex(value);
 }
 
+// A mode as the mode dropdown shows it: "two_tone" -> "Two Tone" (the kit's capitalize).
+std::string modeText(const std::string& mode) {
+    if (mode.size() < 2) {
+        std::string upper = mode;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper;
+    }
+    std::string text;
+    bool start = true;
+    for (const char c : mode) {
+        if (c == '_') {
+            text += ' ';
+            start = true;
+        } else {
+            text += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            start = false;
+        }
+    }
+    return text;
+}
+
 std::string onOff(bool value) {
     return value ? "on" : "off";
 }
@@ -40,7 +62,9 @@ bool sameLighting(const orrisk::PeripheralRGB& a, const orrisk::PeripheralRGB& b
 
 void lighting(const orrisk::PeripheralRGB& a, const orrisk::PeripheralRGB& b,
               std::vector<std::string>& lines) {
-    if (a.mode() != b.mode()) lines.push_back(arrow("Lighting mode", a.mode(), b.mode()));
+    if (a.mode() != b.mode()) {
+        lines.push_back(arrow("Lighting mode", modeText(a.mode()), modeText(b.mode())));
+    }
     const std::size_t countA = a.colors() ? a.colors()->size() : 0;
     const std::size_t countB = b.colors() ? b.colors()->size() : 0;
     if (countA == countB) {

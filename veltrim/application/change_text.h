@@ -9,8 +9,8 @@
 namespace veltrim {
 
 // What a change of one device's settings was, in the words of the device pages: one line per
-// setting that differs, "DPI stage 2: 800 -> 1600", "Lighting mode: static -> wave", "Speaker
-// mute: off -> on". Both configurations are of one kind; none of either kind gives nothing.
+// setting that differs, "DPI stage 2: 800 -> 1600", "Lighting mode: Static -> Wave", "Speaker
+// mute: off -> on" (a mode named as the dropdown shows it). Both configurations are of one kind; none of either kind gives nothing.
 std::vector<std::string> describeDifferences(const orrisk::Configuration& before,
                                              const orrisk::Configuration& after);
 

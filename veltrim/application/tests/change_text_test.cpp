@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The mode's own colours, speed and brightness follow from it: the mode alone is named.
         ChangeCase{"ModeAlone", PeripheralType::mouse, kMouse,
                    R"({"rgb":{"mode":"wave","colors":["ff0000","ff0000"],"speed":1,"brightness":1},"pr":500,"dpi":"ff0000:400,00ff00:800"})",
-                   "Lighting mode: static -> wave"},
+                   "Lighting mode: Static -> Wave"},
         ChangeCase{"OneColour", PeripheralType::keyboard,
                    R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3}})",
                    R"({"rgb":{"mode":"static","colors":["00ff00"],"speed":null,"brightness":3}})",

@@ -338,7 +338,7 @@ std::vector<ActionCase> actionCases() {
                  keyboard, std::make_shared<const orrisk::KeyboardConfiguration>(
                                keyboard->configuration()->rgb()->copyWith({.mode = "ripple"})));
          },
-         "Lighting mode: center_surfing -> ripple",
+         "Lighting mode: Center Surfing -> Ripple",
          {"KeyboardRGB set ripple ff0000,ff0000 3 5", "Profile save 2"},
          {"KeyboardRGB set center_surfing  3 5", "Profile save 2"},
          {"KeyboardRGB set ripple ff0000,ff0000 3 5", "Profile save 2"}},
