@@ -230,6 +230,13 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
         }
     }
     selectProfile(forward ? step.selectedAfter : step.selectedBefore);
+    // One device's change is shown as it goes back: its page comes up.
+    if (moves.size() == 1) {
+        AppState& state = AppState::instance();
+        if (state.selectedPeripheral() != moves.front().peripheral) {
+            state.setSelectedPeripheral(*moves.front().peripheral);
+        }
+    }
 
     std::exception_ptr failure;
     std::vector<std::pair<const DeviceMove*, orrisk::Task<bool>>> writes;

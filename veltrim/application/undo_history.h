@@ -56,7 +56,8 @@ struct UndoStep {
 // never saved. Undo and redo go through the paths a user's change takes: each device gets its
 // settings through the peripherals manager (so only what differs is sent), the profile that
 // recorded the change gets its entry back under the profiles lock, an edited profile its stored
-// text, and the selection follows. Only the user's actions are recorded (see user_changes.h):
+// text, and the selection follows; a step of one device selects that device, so that its page
+// shows the change. Only the user's actions are recorded (see user_changes.h):
 // the automatic re-applies of the device upkeep, reloads and rules never are.
 class UndoHistory {
 public:

@@ -147,7 +147,16 @@ TEST_F(UndoScreenTest, TheToastTellsWhatChangedAndTheKeysAndItsActionUndoAndRedo
     EXPECT_LT(placed.bottom(), screen->setToDefaultButton()->geometry().top());
     settle();
 
+    // Undone from another device's page: the mouse's page comes back to show it.
+    for (const auto& peripheral : *state().peripherals()) {
+        if (peripheral->type() == orrisk::PeripheralType::keyboard) {
+            state().setSelectedPeripheral(*peripheral);
+        }
+    }
+    settle();
+    ASSERT_EQ(page(), nullptr);
     pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(page(), nullptr);
     EXPECT_EQ(mouse()->configuration()->pr(), 500);
     EXPECT_EQ(toast()->text(), "Undone: Polling rate: 500 -> 250");
     EXPECT_EQ(toast()->action()->text(), "Redo");
