@@ -92,7 +92,10 @@ protected:
         for (const auto& profile : *state().profiles()) {
             if (!profile->isLocked()) finished(state().deleteProfile(profile));
         }
-        // Work holds the settings of now; Gaming, selected, the mouse at 500 Hz.
+        // Work holds the mouse at 1000 Hz; Gaming, selected, at 500 Hz. (Under wine the tests
+        // share one process and its devices.)
+        finished(orrisk::peripheralsManager->update(
+            mouse(), mouse()->configuration()->copyWith({.pr = 1000})));
         work = finished(state().createProfile("Work", std::nullopt, *state().peripherals()))->id();
         finished(orrisk::peripheralsManager->update(
             mouse(), mouse()->configuration()->copyWith({.pr = 500})));
