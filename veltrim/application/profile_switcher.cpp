@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "domain/peripherals/mouse/mouse_configuration.h"
+
 namespace veltrim {
 
 using platform::FrontProgram;
@@ -141,6 +143,34 @@ void ProfileSwitcher::removeKeptListener(int token) {
     std::erase_if(_keptListeners, [token](const auto& entry) { return entry.first == token; });
 }
 
+namespace {
+
+// A mouse's lighting that equals what is set keeps the object that is set: the repository
+// compares lighting by identity and would write it again otherwise.
+std::shared_ptr<const orrisk::Configuration> _sharingWhatIsSet(
+    const std::shared_ptr<const orrisk::Configuration>& configuration,
+    const orrisk::Peripheral& peripheral) {
+    const auto* wanted = dynamic_cast<const orrisk::MouseConfiguration*>(configuration.get());
+    const auto* set = peripheral.hasConfiguration() && !peripheral.configurationDrawn()
+                          ? dynamic_cast<const orrisk::MouseConfiguration*>(
+                                peripheral.requireConfiguration().get())
+                          : nullptr;
+    if (wanted == nullptr || set == nullptr || !peripheral.hasConfigurationOptions()) {
+        return configuration;
+    }
+    const auto rectified = std::dynamic_pointer_cast<const orrisk::MouseConfiguration>(
+        wanted->rectified(*peripheral.requireConfigurationOptions()));
+    if (rectified == nullptr) return configuration;
+    orrisk::MouseConfiguration::Changes changes;
+    changes.rgb = rectified->rgb()->toJson() == set->rgb()->toJson() ? set->rgb() : rectified->rgb();
+    changes.pr = rectified->pr();
+    // DPI stages compare as values already.
+    changes.dpi = rectified->dpi();
+    return rectified->copyWith(changes);
+}
+
+}  // namespace
+
 std::shared_ptr<orrisk::Profile> differingPart(const orrisk::Profile& profile,
                                                const AppState::PeripheralList& connected) {
     orrisk::PeripheralConfigurationMap entries;
@@ -160,7 +190,8 @@ std::shared_ptr<orrisk::Profile> differingPart(const orrisk::Profile& profile,
                 // Not comparable (another kind under the same name): written, as a chip would.
             }
         }
-        if (!same) entries.set(key, configuration);
+        if (same) continue;
+        entries.set(key, _sharingWhatIsSet(configuration, peripheral));
     }
     return std::make_shared<orrisk::Profile>(profile.id(), profile.name(), profile.priority(),
                                              profile.isLocked(), std::move(entries));

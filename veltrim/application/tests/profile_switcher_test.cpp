@@ -400,9 +400,13 @@ TEST_F(SwitcherTest, TheLockSurvivesARestartAndItsWriteFailureChangesNothing) {
 TEST_F(SwitcherTest, EachSwitchWritesOnlyWhatDiffersBetweenTheTwoProfiles) {
     auto mouse = state().peripherals()->at(0);
     ASSERT_EQ(mouse->type(), orrisk::PeripheralType::mouse);
+    // Each profile's own objects, read from text as the store gives them: equal lighting in two
+    // profiles is never the same object.
     const auto rate = [](std::int64_t pr) {
         return [pr](const orrisk::Configuration& c) {
-            return dynamic_cast<const orrisk::MouseConfiguration&>(c).copyWith({.pr = pr});
+            auto json = c.toJson();
+            json["pr"] = pr;
+            return orrisk::Configuration::fromJson(json, orrisk::PeripheralType::mouse);
         };
     };
     // Gaming differs from Work in the polling rate alone.
