@@ -65,8 +65,9 @@ nlohmann::json ApplicationRule::toJson() const {
 
 std::optional<ApplicationRule> ApplicationRule::fromJson(const nlohmann::json& json) {
     if (!json.is_object() || json.size() != 1) return std::nullopt;
-    const auto& [key, value] = *json.items().begin();
-    const auto kind = kindFromName(key);
+    const auto entry = json.begin();
+    const auto kind = kindFromName(entry.key());
+    const auto& value = entry.value();
     if (!kind || !value.is_string() || value.get_ref<const std::string&>().empty()) {
         return std::nullopt;
     }
