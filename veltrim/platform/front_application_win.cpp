@@ -265,7 +265,12 @@ std::vector<RunningProgram> runningPrograms() {
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (!f->seen.insert(key).second) return TRUE;
             std::string name = descriptionOf(wide(front.identity.path));
-            if (name.empty()) name = front.identity.name;
+            if (name.empty()) {
+                name = front.identity.name;
+                if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) {
+                    name.resize(name.size() - 4);
+                }
+            }
             f->programs.push_back({front.identity, name});
             return TRUE;
         },

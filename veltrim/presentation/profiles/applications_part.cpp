@@ -169,7 +169,8 @@ ProgramChip::ProgramChip(ApplicationRule rule, std::function<void()> onRemove, Q
 
 QSize ProgramChip::sizeHint() const {
     const QFontMetrics metrics(ui::bodyFont());
-    const int name = std::min(kMaxNameWidth, metrics.horizontalAdvance(_name));
+    // A pixel or two over the measure: the painter's float metrics round up.
+    const int name = std::min(kMaxNameWidth, metrics.horizontalAdvance(_name) + 2);
     return {kPadding + kIcon + kGap + name + kGap + kMark + kPadding, kHeight};
 }
 
