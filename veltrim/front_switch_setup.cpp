@@ -40,8 +40,14 @@ FrontSwitchSetup::FrontSwitchSetup(QObject* parent,
     options.scheduler = std::make_shared<QtScheduler>();
     options.settings = _settings;
     options.apply = [](std::shared_ptr<orrisk::Profile> profile, bool automatically) {
-        applyAndSelectProfile(std::move(profile), automatically ? ProfileChoice::automatic
-                                                                : ProfileChoice::handChoiceBack);
+        // A switch runs from a timer: its failure is told, and the program runs on.
+        try {
+            applyAndSelectProfile(std::move(profile), automatically
+                                                          ? ProfileChoice::automatic
+                                                          : ProfileChoice::handChoiceBack);
+        } catch (...) {
+            notices::report(std::current_exception());
+        }
     };
     platform::FrontApplication* source = _watcher.get();
     options.isRunning = [source](const platform::FrontProgram& program) {

@@ -226,12 +226,15 @@ void afterFirstFrame(void* context) {
     }
     // The images come with the next frame, at the window's new size.
     ImageGate::instance().open();
-    // Profiles that follow the program in front: not on the way to the first frame.
+    // Profiles that follow the program in front: a second after the first frame, out of the way
+    // of the frame with the images (a timer, not a frame: a start behind the icon draws none).
     if (session.tray != nullptr) {
-        auto* front = new FrontSwitchSetup(session.app);
-        session.tray->setFrontSwitch(front);
-        // The profiles panel shows its lock from now on.
-        AppState::instance().notifyListeners();
+        QTimer::singleShot(std::chrono::seconds(1), session.app, [&session] {
+            auto* front = new FrontSwitchSetup(session.app);
+            session.tray->setFrontSwitch(front);
+            // The profiles panel shows its lock from now on.
+            AppState::instance().notifyListeners();
+        });
     }
     if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
 
