@@ -169,7 +169,13 @@ TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheP
     ApplicationsPart::setProgramsSource([&] {
         return std::vector<platform::RunningProgram>{editor, racer};
     });
+#ifdef _WIN32
+    const std::string browsed = "C:\\Tools\\tool.exe";
+    ApplicationsPart::setBrowseDialog([](QWidget*) { return QStringLiteral("C:/Tools/tool.exe"); });
+#else
+    const std::string browsed = "/opt/tools/tool";
     ApplicationsPart::setBrowseDialog([](QWidget*) { return QStringLiteral("/opt/tools/tool"); });
+#endif
 
     auto* profileEditor = new ProfileEditor(gaming);
     QWidget host;
@@ -202,7 +208,7 @@ TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheP
     part->programsMenu()->close();
     ASSERT_EQ(part->rules().size(), 3u);
     EXPECT_EQ(part->rules()[1], (ApplicationRule{Kind::path, "/games/racer/racer"}));
-    EXPECT_EQ(part->rules()[2], (ApplicationRule{Kind::path, "/opt/tools/tool"}));
+    EXPECT_EQ(part->rules()[2], (ApplicationRule{Kind::path, browsed}));
 
     // The first chip's remove mark by the keyboard; the focus moves on to the next mark.
     Clickable* mark = part->chips()[0]->removeMark();

@@ -1,5 +1,6 @@
 #include "presentation/profiles/applications_part.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -314,8 +315,9 @@ void ApplicationsPart::openProgramsMenu() {
     connect(_menu->addAction(QStringLiteral("Browse...")), &QAction::triggered, this, [this] {
         const QString file = browseDialog()(window());
         if (!file.isEmpty()) {
+            // As the system writes paths (C:\Games\game.exe), which the watcher reports.
             addRule({ApplicationRule::Kind::path,
-                     QFileInfo(file).absoluteFilePath().toStdString()});
+                     QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toStdString()});
         }
     });
     _menu->popup(_add->mapToGlobal(QPoint(0, _add->height())));
