@@ -174,9 +174,11 @@ std::shared_ptr<const orrisk::Configuration> _sharingWhatIsSet(
 std::shared_ptr<orrisk::Profile> differingPart(const orrisk::Profile& profile,
                                                const AppState::PeripheralList& connected) {
     orrisk::PeripheralConfigurationMap entries;
-    for (const auto& [key, configuration] : profile.peripherals()) {
+    for (const auto& entry : profile.peripherals()) {
+        const auto& key = entry.first;
+        const auto& configuration = entry.second;
         const auto device = std::find_if(connected.begin(), connected.end(),
-                                         [&](const auto& p) { return *p == *key; });
+                                         [&key](const auto& p) { return *p == *key; });
         if (device == connected.end()) continue;
         const auto& peripheral = **device;
         bool same = false;
