@@ -17,6 +17,7 @@
 #include "application/program_settings.h"
 #include "arguments.h"
 #include "device_upkeep_setup.h"
+#include "front_switch_setup.h"
 #include "fonts.h"
 #include "frame_kit_lookup.h"
 #include "image_gate.h"
@@ -225,6 +226,16 @@ void afterFirstFrame(void* context) {
     }
     // The images come with the next frame, at the window's new size.
     ImageGate::instance().open();
+    // Profiles that follow the program in front: a second after the first frame, out of the way
+    // of the frame with the images (a timer, not a frame: a start behind the icon draws none).
+    if (session.tray != nullptr) {
+        QTimer::singleShot(std::chrono::seconds(1), session.app, [&session] {
+            auto* front = new FrontSwitchSetup(session.app);
+            session.tray->setFrontSwitch(front);
+            // The profiles panel shows its lock from now on.
+            AppState::instance().notifyListeners();
+        });
+    }
     if (session.quit != Session::Quit::never) quitAfterFirstFrame(session);
 
     // scripts/screenshot: the sized window is grabbed once it has repainted, then the program ends.

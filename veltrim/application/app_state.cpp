@@ -121,6 +121,7 @@ void AppState::_sortProfiles(std::optional<std::int64_t> selectedId, bool applyS
                          [&](const auto& profile) { return profile->id() == *selectedId; });
         if (found != _profiles->end()) _selectedProfileIndex = found - _profiles->begin();
     }
+    if (_selectedProfileIndex < 0) _selectedAutomatically = false;
     // Keeps the devices on the selected profile after every reload of our own.
     if (!applySelected) return;
     if (const auto profile = selectedProfile()) manager().applyProfile(*profile);
@@ -166,8 +167,10 @@ std::shared_ptr<orrisk::Profile> AppState::selectedProfile() const {
     return elementAt(_profiles, _selectedProfileIndex);
 }
 
-void AppState::setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile) {
+void AppState::setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile,
+                                  bool automatically) {
     _selectedProfileIndex = -1;
+    _selectedAutomatically = automatically && profile != nullptr;
     if (profile != nullptr && _profiles != nullptr) {
         const auto found = std::find_if(_profiles->begin(), _profiles->end(),
                                         [&](const auto& p) { return *p == *profile; });
@@ -356,6 +359,7 @@ orrisk::Task<void> AppState::deleteProfile(std::shared_ptr<const orrisk::Profile
         throw orrisk::Exception("The device library did not delete the profile \"" +
                                 profile->name() + "\"");
     }
+    if (_profileDeleted) _profileDeleted(profile->id());
 }
 
 std::int64_t AppState::maxProfileId() const {

@@ -50,7 +50,11 @@ public:
     void setSelectedPeripheral(const orrisk::Peripheral& peripheral);
     std::shared_ptr<orrisk::Profile> selectedProfile() const;
     // Selects the first profile with the same id; null selects none. Notifies; applies nothing.
-    void setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile);
+    // `automatically`: chosen for the program in front, not by the user (the window marks it);
+    // kept while the same profile stays selected through reloads.
+    void setSelectedProfile(const std::shared_ptr<orrisk::Profile>& profile,
+                            bool automatically = false);
+    bool selectedAutomatically() const { return _selectedAutomatically && selectedProfile(); }
 
     // Records the peripheral's configuration (with toDefault: the first profile's one, which is
     // first written to the device) in the selected profile and saves it, unless the selected
@@ -91,6 +95,11 @@ public:
         PeripheralList devices, std::vector<std::string> removedIds,
         std::function<void(const ProfileList& stored)> check = {});
     orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile);
+    // Called with the id of each profile that deleteProfile removed (what is kept beside the
+    // profile goes with it: the programs it follows).
+    void setProfileDeletedHandler(std::function<void(std::int64_t id)> handler) {
+        _profileDeleted = std::move(handler);
+    }
 
     // The id a new profile gets among `profiles`: one above the highest, or when that would
     // leave the library's range, the lowest free one. RangeError when none is free.
@@ -141,6 +150,8 @@ private:
     std::int64_t _selectedPeripheralIndex = -1;
     std::shared_ptr<ProfileList> _profiles;
     std::int64_t _selectedProfileIndex = -1;
+    bool _selectedAutomatically = false;
+    std::function<void(std::int64_t)> _profileDeleted;
     std::vector<std::pair<ListenerToken, Listener>> _listeners;
     ListenerToken _nextToken = 1;
 };

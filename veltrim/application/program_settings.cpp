@@ -16,6 +16,8 @@ constexpr const char* kVersionKey = "version";
 constexpr const char* kCloseToTrayKey = "close_to_tray";
 constexpr const char* kCloseToTrayToldKey = "close_to_tray_told";
 constexpr const char* kPollKey = "device_poll_ms";
+constexpr const char* kRulesKey = "application_rules";
+constexpr const char* kKeepProfileKey = "keep_profile";
 // More than the choices will ever take: a larger file is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kLockTimeout{10000};
@@ -82,6 +84,23 @@ ProgramSettings ProgramSettingsFile::fromJson(const nlohmann::json& json) {
                     settings.devicePollInterval = std::chrono::milliseconds(ms);
                 }
             }
+        } else if (key == kRulesKey) {
+            // A profile id that is not a whole number, or a list that is not one, is left out.
+            if (!value.is_object()) continue;
+            for (const auto& [id, rules] : value.items()) {
+                std::size_t end = 0;
+                long long number = 0;
+                try {
+                    number = std::stoll(id, &end);
+                } catch (const std::exception&) {
+                    continue;
+                }
+                if (end != id.size() || number < 0) continue;
+                auto list = rulesFromJson(rules);
+                if (!list.empty()) settings.applicationRules[number] = std::move(list);
+            }
+        } else if (key == kKeepProfileKey) {
+            if (value.is_boolean()) settings.keepProfile = value.get<bool>();
         } else {
             settings.others[key] = value;
         }
@@ -95,6 +114,12 @@ nlohmann::json ProgramSettingsFile::toJson(const ProgramSettings& settings) {
     json[kCloseToTrayKey] = settings.closeToTray;
     json[kCloseToTrayToldKey] = settings.closeToTrayTold;
     json[kPollKey] = settings.devicePollInterval.count();
+    nlohmann::json rules = nlohmann::json::object();
+    for (const auto& [id, list] : settings.applicationRules) {
+        if (!list.empty()) rules[std::to_string(id)] = rulesToJson(list);
+    }
+    json[kRulesKey] = std::move(rules);
+    json[kKeepProfileKey] = settings.keepProfile;
     return json;
 }
 
@@ -138,6 +163,11 @@ ProgramSettings ProgramSettingsFile::update(
     change(settings);
     replaceFileAtomically(_path, toJson(settings).dump(2) + "\n");
     return settings;
+}
+
+void ProgramSettingsFile::forgetProfile(std::int64_t profileId) const {
+    if (!load().settings.applicationRules.contains(profileId)) return;
+    update([profileId](ProgramSettings& settings) { settings.applicationRules.erase(profileId); });
 }
 
 }  // namespace veltrim

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "application/application_rules.h"
+
 namespace veltrim {
 
 // The program's own choices, never device settings or profiles (those stay in the device
@@ -23,6 +25,11 @@ struct ProgramSettings {
     bool closeToTrayTold = false;
     // The safety poll's interval of the device list.
     std::chrono::milliseconds devicePollInterval = kDefaultPollInterval;
+    // The programs each profile follows, by profile id (the profiles stay in the device
+    // library's store, unchanged).
+    ApplicationRules applicationRules;
+    // "Keep this profile": no switch by the program in front until released.
+    bool keepProfile = false;
 
     // The file's version and the members this program does not know (a later version's), written
     // back as they were so that a newer program's choices survive an older one's save.
@@ -60,6 +67,10 @@ public:
     // Reads the file again under the lock, applies the change and writes it whole.
     // ProgramSettingsError when it cannot be written (the file stays as it was).
     ProgramSettings update(const std::function<void(ProgramSettings&)>& change) const;
+
+    // What the settings keep for a profile that was deleted (the programs it followed) goes;
+    // the file is written only when it held any.
+    void forgetProfile(std::int64_t profileId) const;
 
     const std::string& path() const { return _path; }
 

@@ -30,6 +30,7 @@
 #include "presentation/shared/notice.h"
 #include "presentation/shared/save_button.h"
 #include "presentation/shared/spinner.h"
+#include "presentation/profiles/keep_profile_toggle.h"
 #include "presentation/shared/tab_order.h"
 #include "presentation/shared/title_strip.h"
 #include "presentation/shared/undo_toast.h"
@@ -392,6 +393,7 @@ void MainScreen::_orderTabStops() {
     if (_profilesMenu != nullptr) {
         for (ProfileChip* chip : _profilesMenu->chips()) order.push_back(chip);
         if (QWidget* newProfile = _profilesMenu->newProfileButton()) order.push_back(newProfile);
+        if (QWidget* keep = _profilesMenu->keepToggle()) order.push_back(keep);
     }
     if (_setToDefault != nullptr) append(tabStops(_setToDefault));
     // While it shows, the toast's "Undo" comes last.

@@ -8,6 +8,8 @@
 #include "focus_ring.h"
 #include "fonts.h"
 #include "palette.h"
+#include "front_switch_setup.h"
+#include "presentation/profiles/keep_profile_toggle.h"
 #include "presentation/profiles/profile_chip.h"
 #include "presentation/profiles/profile_editor.h"
 #include "presentation/shared/button.h"
@@ -37,6 +39,15 @@ public:
     }
 
     void rebuild() {
+        // Where the program in front can switch profiles, the lock that stops it (the switch
+        // starts after the first frame).
+        if (FrontSwitchSetup* setup = FrontSwitchSetup::instance();
+            _keep == nullptr && setup != nullptr && setup->availability().available) {
+            _keep = new KeepProfileToggle(setup, this);
+            _keep->installEventFilter(this);
+            _keep->show();
+            _laidOutWidth = -1;
+        }
         AppState& state = AppState::instance();
         const auto& profiles = state.profiles();
         const auto selected = state.selectedProfile();
@@ -105,6 +116,7 @@ public:
     std::vector<Clickable*> focusOrder() const {
         std::vector<Clickable*> order(_chips.begin(), _chips.end());
         if (_newProfile) order.push_back(_newProfile);
+        if (_keep) order.push_back(_keep);
         return order;
     }
 
@@ -131,6 +143,7 @@ public:
     std::vector<ProfileChip*> _chips;
     Button* _newProfile = nullptr;
     QLabel* _capNote = nullptr;
+    KeepProfileToggle* _keep = nullptr;
 
 private:
     // The items' boxes (a chip's box, not its widget, which leaves room for the badge). Only
@@ -173,6 +186,12 @@ private:
             x += size.width() + kSpacing;
         }
         endRun();
+        // The lock at the title's height, at the panel's right edge.
+        if (_keep) {
+            widest = std::max(widest, title.width() + kTitleGap + _keep->width());
+            _keep->move(kPadding + widest - _keep->width(),
+                        kPadding + (title.height() - _keep->height()) / 2);
+        }
         for (const auto& [widget, box] : placed) {
             const QPoint origin(kPadding + box.left(), top + box.top());
             if (auto* chip = dynamic_cast<ProfileChip*>(widget)) {
@@ -250,6 +269,10 @@ const std::vector<ProfileChip*>& ProfilesMenu::chips() const {
 
 Button* ProfilesMenu::newProfileButton() const {
     return _content->_newProfile;
+}
+
+KeepProfileToggle* ProfilesMenu::keepToggle() const {
+    return _content->_keep;
 }
 
 QLabel* ProfilesMenu::capNote() const {

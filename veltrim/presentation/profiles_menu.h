@@ -10,6 +10,7 @@ class QLabel;
 namespace veltrim {
 
 class Button;
+class KeepProfileToggle;
 class ProfileChip;
 class ProfilesMenuContent;
 
@@ -38,6 +39,8 @@ public:
     Button* newProfileButton() const;
     // The cap note, or null.
     QLabel* capNote() const;
+    // "Keep this profile", or null where the program in front switches nothing.
+    KeepProfileToggle* keepToggle() const;
 
     static constexpr int kMaxChips = 7;
     static constexpr int kMaxProfiles = 8;

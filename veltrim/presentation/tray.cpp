@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 
+#include "front_switch_setup.h"
 #include "platform/autostart.h"
 #include "presentation/device_page.h"
 #include "presentation/profiles/profile_chip.h"
@@ -154,6 +155,22 @@ void Tray::rebuildProfiles() {
         _profileActions.push_back(action);
     }
     _profilesEnd->setVisible(!_profileActions.empty());
+}
+
+void Tray::setFrontSwitch(FrontSwitchSetup* setup) {
+    if (_keep != nullptr || setup == nullptr || !setup->availability().available) return;
+    _keep = new QAction(QStringLiteral("Keep this profile"), _menu.get());
+    _keep->setCheckable(true);
+    _keep->setChecked(setup->switcher().kept());
+    _keep->setToolTip(QStringLiteral("Switch no profile by the program in front until released"));
+    _menu->insertAction(_open, _keep);
+    _menu->insertSeparator(_open);
+    // triggered, not toggled: the check follows the switch's state, never the click alone.
+    connect(_keep, &QAction::triggered, this, [this, setup](bool on) {
+        setup->setKept(on);
+        _keep->setChecked(setup->switcher().kept());
+    });
+    connect(setup, &FrontSwitchSetup::keptChanged, _keep, &QAction::setChecked);
 }
 
 void Tray::readStartAtSignIn() {

@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 namespace veltrim {
 
 class Autostart;
+class FrontSwitchSetup;
 
 // The program's icon in the notification area: its tooltip names the selected profile, a left
 // click brings the window, and its menu holds the profiles (as the chips), "Open Veltrim",
@@ -58,6 +59,12 @@ public:
     QAction* openAction() const { return _open; }
     QAction* startAtSignInAction() const { return _startAtSignIn; }
     QAction* quitAction() const { return _quit; }
+    // "Keep this profile", once setFrontSwitch gave a switch that can follow the program in
+    // front; null before.
+    QAction* keepProfileAction() const { return _keep; }
+
+    // Adds "Keep this profile" below the profiles (where the switch is available).
+    void setFrontSwitch(FrontSwitchSetup* setup);
 
     static QString trayToolTip(const orrisk::Profile* selected);
 
@@ -88,6 +95,7 @@ private:
     QAction* _open = nullptr;
     QAction* _startAtSignIn = nullptr;
     QAction* _quit = nullptr;
+    QAction* _keep = nullptr;
     // The profiles as the menu shows them: rebuilt only when this changes.
     QString _shownKey;
     AppState::ListenerToken _listenerToken = 0;

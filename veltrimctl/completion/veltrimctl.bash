@@ -36,14 +36,14 @@ _veltrimctl() {
     local -a positionals=()
     for ((i = 0; i < ${#words[@]}; i++)); do
         case ${words[i]} in
-            --profile | --priority) ((i++)) ;;
+            --profile | --priority | --kind) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; else positionals+=("${words[i]}"); fi ;;
         esac
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "list get set profiles create apply delete export import watch --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "list get set profiles create apply delete export import watch rule --help --version" -- "$cur"))
         return 0
     fi
     if [[ $cur == -* ]]; then
@@ -53,6 +53,7 @@ _veltrimctl() {
             create) options+=" --priority" ;;
             import) options+=" --replace" ;;
             watch) options+=" --apply --count" ;;
+            rule) [[ ${positionals[0]:-} == add || ${positionals[0]:-} == remove ]] && options+=" --kind" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return 0
@@ -61,6 +62,7 @@ _veltrimctl() {
         # Changes are never recorded in a locked profile.
         --profile) _veltrimctl_offer < <("$program" __complete unlocked-profiles 2>/dev/null) ;;
         --priority | --count) ;;
+        --kind) COMPREPLY=($(compgen -W "path name folder" -- "$cur")) ;;
         *)
             local position=${#positionals[@]}
             case $command in
@@ -85,6 +87,16 @@ _veltrimctl() {
                     COMPREPLY+=($(compgen -f -- "$cur")) ;;
                 import)
                     ((position == 0)) && COMPREPLY=($(compgen -f -- "$cur")) ;;
+                rule)
+                    # rule add|remove PROFILE PROGRAM, rule list [PROFILE]; a locked profile
+                    # follows no program.
+                    if ((position == 0)); then
+                        COMPREPLY=($(compgen -W "add remove list" -- "$cur"))
+                    elif ((position == 1)); then
+                        _veltrimctl_offer < <("$program" __complete unlocked-profiles 2>/dev/null)
+                    elif ((position == 2)) && [[ ${positionals[0]} != list ]]; then
+                        COMPREPLY=($(compgen -f -- "$cur") $(compgen -c -- "$cur"))
+                    fi ;;
             esac ;;
     esac
 

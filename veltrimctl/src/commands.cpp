@@ -10,6 +10,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/program_settings.h"
 #include "command_error.h"
 #include "lookup.h"
 #include "profile_file.h"
@@ -355,6 +356,8 @@ orrisk::Task<void> createProfile(Output output, std::string name,
                 }
             }
         });
+    // An id that a deleted profile had may come back: what it followed is not the new one's.
+    veltrim::ProgramSettingsFile().forgetProfile(profile->id());
     if (output.json) {
         print(output, Json{{"created", profile->toJson()}});
         co_return;
@@ -462,7 +465,9 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
             }
         }
     }
-    writeOutput(file, profileFileText(chosen), output.out);
+    // The programs each profile follows go with it.
+    const auto rules = veltrim::ProgramSettingsFile().load().settings.applicationRules;
+    writeOutput(file, profileFileText(chosen, rules), output.out);
     if (file == "-") co_return;
 
     if (output.json) {
@@ -482,8 +487,9 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
 orrisk::Task<void> importProfiles(Output output, std::string file, bool replace) {
     const std::string text = readInput(file);
     ProfileList entries;
+    FileApplications applications;
     try {
-        entries = readProfileFile(text);
+        entries = readProfileFile(text, &applications);
     } catch (const CommandError& error) {
         throw CommandError("cannot import " + file + ": " + error.what() + "; nothing imported");
     }
@@ -499,6 +505,19 @@ orrisk::Task<void> importProfiles(Output output, std::string file, bool replace)
     std::vector<std::string> lines;
     std::vector<std::string> failures;
     std::size_t stored = 0;
+    // The programs of each stored entry: the file's, where it has them; a profile added without
+    // any (a file of an older veltrimctl) follows none, a replaced one keeps its own.
+    veltrim::ApplicationRules storedRules;
+    std::vector<std::int64_t> forget;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& step = steps[i];
+        if (step.profile == nullptr) continue;
+        if (i < applications.size() && applications[i]) {
+            storedRules[step.profile->id()] = *applications[i];
+        } else if (step.action == ImportStep::Action::add) {
+            forget.push_back(step.profile->id());
+        }
+    }
     for (const auto& step : steps) {
         std::string action = step.action == ImportStep::Action::skip      ? "skipped"
                              : step.action == ImportStep::Action::replace ? "replaced"
@@ -526,6 +545,18 @@ orrisk::Task<void> importProfiles(Output output, std::string file, bool replace)
             (step.notes.empty() ? "" : ": " + joined(step.notes, "; ")));
     }
 
+    if (!storedRules.empty() || !forget.empty()) {
+        veltrim::ProgramSettingsFile().update([&](veltrim::ProgramSettings& settings) {
+            for (const auto id : forget) settings.applicationRules.erase(id);
+            for (const auto& [id, rules] : storedRules) {
+                if (rules.empty()) {
+                    settings.applicationRules.erase(id);
+                } else {
+                    settings.applicationRules[id] = rules;
+                }
+            }
+        });
+    }
     if (output.json) {
         print(output, Json{{"file", file}, {"profiles", report}});
     } else {
@@ -536,6 +567,144 @@ orrisk::Task<void> importProfiles(Output output, std::string file, bool replace)
     if (!failures.empty()) {
         throw ReportedError("the device library did not store " + joined(failures));
     }
+}
+
+namespace {
+
+std::optional<veltrim::ApplicationRule::Kind> ruleKind(const std::optional<std::string>& kind) {
+    if (!kind) return std::nullopt;
+    if (const auto found = veltrim::ApplicationRule::kindFromName(lowerCase(*kind))) return found;
+    throw UsageError("--kind " + inQuotes(*kind) + ": not a kind; the kinds are path, name, folder");
+}
+
+veltrim::ApplicationRule ruleOf(const std::string& program, const std::optional<std::string>& kind) {
+    try {
+        return veltrim::ruleFromWord(program, ruleKind(kind), veltrim::nativePathStyle());
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(error.what());
+    }
+}
+
+Json ruleJson(const veltrim::ApplicationRule& rule) {
+    return Json{{"kind", veltrim::ApplicationRule::kindName(rule.kind)}, {"program", rule.program}};
+}
+
+std::string describeRule(const veltrim::ApplicationRule& rule) {
+    switch (rule.kind) {
+        case veltrim::ApplicationRule::Kind::path:
+            return rule.program;
+        case veltrim::ApplicationRule::Kind::name:
+            return "any program named " + rule.program;
+        case veltrim::ApplicationRule::Kind::folder:
+            return "every program in " + rule.program;
+    }
+    return rule.program;
+}
+
+// The profile a rule is for: found among the stored ones, and not locked (a locked profile has
+// no chip, and the window would select one that records nothing).
+orrisk::Task<std::shared_ptr<orrisk::Profile>> ruleProfile(const std::string& profile) {
+    co_await loadState(true);
+    const auto found = findProfile(*AppState::instance().profiles(), profile);
+    if (found->isLocked()) {
+        throw CommandError("profile " + describeProfile(*found) +
+                           " is locked: programs cannot switch to it");
+    }
+    co_return found;
+}
+
+}  // namespace
+
+orrisk::Task<void> addRule(Output output, std::string profile, std::string program,
+                           std::optional<std::string> kind) {
+    const auto rule = ruleOf(program, kind);
+    const auto found = co_await ruleProfile(profile);
+    bool added = false;
+    veltrim::ProgramSettingsFile().update([&](veltrim::ProgramSettings& settings) {
+        auto& rules = settings.applicationRules[found->id()];
+        added = std::none_of(rules.begin(), rules.end(), [&](const auto& existing) {
+            return veltrim::sameRule(existing, rule, veltrim::nativePathStyle());
+        });
+        if (added) rules.push_back(rule);
+    });
+    if (output.json) {
+        print(output, Json{{"profile", profileRef(*found)}, {"rule", ruleJson(rule)}, {"added", added}});
+        co_return;
+    }
+    output.out << "Profile " << describeProfile(*found)
+               << (added ? " now follows " : " already follows ") << visible(describeRule(rule))
+               << ".\n";
+}
+
+orrisk::Task<void> removeRule(Output output, std::string profile, std::string program,
+                              std::optional<std::string> kind) {
+    const auto rule = ruleOf(program, kind);
+    co_await loadState(true);
+    // A locked profile has none to remove, but is no error to name.
+    const auto found = findProfile(*AppState::instance().profiles(), profile);
+    bool removed = false;
+    veltrim::ProgramSettingsFile().update([&](veltrim::ProgramSettings& settings) {
+        const auto rules = settings.applicationRules.find(found->id());
+        if (rules == settings.applicationRules.end()) return;
+        removed = std::erase_if(rules->second, [&](const auto& existing) {
+                      return veltrim::sameRule(existing, rule, veltrim::nativePathStyle());
+                  }) > 0;
+        if (rules->second.empty()) settings.applicationRules.erase(rules);
+    });
+    if (!removed) {
+        throw CommandError("profile " + describeProfile(*found) + " does not follow " +
+                           describeRule(rule) + " (\"veltrimctl rule list\" shows what it does)");
+    }
+    if (output.json) {
+        print(output, Json{{"profile", profileRef(*found)}, {"removed", ruleJson(rule)}});
+        co_return;
+    }
+    output.out << "Profile " << describeProfile(*found) << " no longer follows "
+               << visible(describeRule(rule)) << ".\n";
+}
+
+orrisk::Task<void> listRules(Output output, std::optional<std::string> profile) {
+    co_await loadState(true);
+    const ProfileList& profiles = *AppState::instance().profiles();
+    ProfileList shown;
+    if (profile) {
+        shown.push_back(findProfile(profiles, *profile));
+    } else {
+        shown = profiles;
+    }
+    const auto rules = veltrim::ProgramSettingsFile().load().settings.applicationRules;
+    const auto rulesOf = [&](const orrisk::Profile& p) {
+        const auto found = rules.find(p.id());
+        return found != rules.end() ? found->second : std::vector<veltrim::ApplicationRule>{};
+    };
+    if (output.json) {
+        Json json = Json::array();
+        for (const auto& p : shown) {
+            const auto list = rulesOf(*p);
+            if (list.empty() && !profile) continue;
+            Json entry = profileRef(*p);
+            entry["applications"] = Json::array();
+            for (const auto& rule : list) entry["applications"].push_back(ruleJson(rule));
+            json.push_back(std::move(entry));
+        }
+        print(output, json);
+        co_return;
+    }
+    std::vector<std::vector<std::string>> rows = {{"ID", "PROFILE", "KIND", "PROGRAM"}};
+    for (const auto& p : shown) {
+        for (const auto& rule : rulesOf(*p)) {
+            rows.push_back({std::to_string(p->id()), p->name(),
+                            veltrim::ApplicationRule::kindName(rule.kind), rule.program});
+        }
+    }
+    if (rows.size() == 1) {
+        output.out << (profile ? "Profile " + describeProfile(*shown.front()) +
+                                     " follows no program.\n"
+                               : std::string("No profile follows a program (\"veltrimctl rule add "
+                                             "PROFILE PROGRAM\" adds one).\n"));
+        co_return;
+    }
+    output.out << table(rows);
 }
 
 orrisk::Task<void> completionWords(std::ostream& out, std::string what,

@@ -37,6 +37,16 @@ orrisk::Task<void> exportProfiles(Output output, std::vector<std::string> profil
 // The file "-" is standard input.
 orrisk::Task<void> importProfiles(Output output, std::string file, bool replace);
 
+// The programs a profile follows (kept in the program settings, by profile id). `kind`
+// chooses how PROGRAM is taken; without it a word with a folder separator is a path (a folder
+// when it names one), one without a name.
+orrisk::Task<void> addRule(Output output, std::string profile, std::string program,
+                           std::optional<std::string> kind);
+orrisk::Task<void> removeRule(Output output, std::string profile, std::string program,
+                              std::optional<std::string> kind);
+// Every profile's programs, or one profile's.
+orrisk::Task<void> listRules(Output output, std::optional<std::string> profile);
+
 // Words for the shell's completion, one a line: "devices", "profiles", "unlocked-profiles",
 // "keys" (of `device`) or "values" (of `device`'s `key`, as "key=value").
 orrisk::Task<void> completionWords(std::ostream& out, std::string what,

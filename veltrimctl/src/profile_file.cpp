@@ -71,16 +71,22 @@ void checkProfileFileSize(std::uint64_t bytes, const std::string& shownName) {
     }
 }
 
-std::string profileFileText(const ProfileList& profiles) {
+std::string profileFileText(const ProfileList& profiles, const veltrim::ApplicationRules& rules) {
     Json file;
     file["format"] = kProfileFileFormat;
     file["version"] = kProfileFileVersion;
     file["profiles"] = Json::array();
-    for (const auto& profile : profiles) file["profiles"].push_back(profile->toJson());
+    for (const auto& profile : profiles) {
+        Json entry = profile->toJson();
+        if (const auto found = rules.find(profile->id()); found != rules.end() && !found->second.empty()) {
+            entry["applications"] = Json::parse(veltrim::rulesToJson(found->second).dump());
+        }
+        file["profiles"].push_back(std::move(entry));
+    }
     return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-ProfileList readProfileFile(const std::string& text) {
+ProfileList readProfileFile(const std::string& text, FileApplications* applications) {
     Json file;
     try {
         file = Json::parse(text);
@@ -123,6 +129,14 @@ ProfileList readProfileFile(const std::string& text) {
         }
         if (profiles.back()->name().empty()) {
             throw CommandError(entryName(i, entries[i]) + " has an empty name");
+        }
+        if (applications != nullptr) {
+            if (entries[i].contains("applications") && entries[i]["applications"].is_array()) {
+                applications->emplace_back(veltrim::rulesFromJson(
+                    nlohmann::json::parse(entries[i]["applications"].dump())));
+            } else {
+                applications->emplace_back(std::nullopt);
+            }
         }
     }
     return profiles;

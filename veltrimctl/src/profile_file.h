@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "application/application_rules.h"
 #include "domain/profile/profile.h"
 #include "lookup.h"
 
@@ -18,7 +20,14 @@ inline constexpr std::string_view kProfileFileFormat = "veltrim-profiles";
 inline constexpr std::int64_t kProfileFileVersion = 1;
 
 // The file's text: indented JSON ending with a line break, so that it reads well in a diff.
-std::string profileFileText(const ProfileList& profiles);
+// Each profile that follows programs carries them as "applications" (rules in the program
+// settings' form), after the model's own members.
+std::string profileFileText(const ProfileList& profiles,
+                            const veltrim::ApplicationRules& rules = {});
+
+// The programs each entry of a file follows: none for an entry without "applications" (a file
+// of an older veltrimctl), the list otherwise (malformed rules left out).
+using FileApplications = std::vector<std::optional<std::vector<veltrim::ApplicationRule>>>;
 
 // A profile file's text from a stream of any kind (a file, standard input, a pipe, a device that
 // never ends): at most kMaxProfileFileBytes + 1 bytes are read, so a longer one is refused
@@ -31,7 +40,8 @@ void checkProfileFileSize(std::uint64_t bytes, const std::string& shownName);
 // Every entry of the file, read with the model's reader. CommandError naming the first entry
 // that does not read or holds what the device library cannot take (an id or priority out of
 // range, a name longer than kMaxProfileNameLength), or what is wrong with the file as a whole.
-ProfileList readProfileFile(const std::string& text);
+// `applications`, when given, gets each entry's programs, in the entries' order.
+ProfileList readProfileFile(const std::string& text, FileApplications* applications = nullptr);
 
 // What importing one entry of the file does.
 struct ImportStep {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/program_settings.h"
 #include "application/program_paths.h"
 #include "command_error.h"
 #include "commands.h"
@@ -325,6 +327,44 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         "and two programs restoring the same device would write over each other.\n" +
         std::string(kExitCodes));
 
+    auto* rule = app.add_subcommand("rule", "The programs that switch to a profile when in front");
+    rule->require_subcommand(1);
+    rule->footer(
+        "PROGRAM is a full path (a program there), a file name such as game.exe (that program in\n"
+        "any folder; any case on Windows), or a folder (every program under it, such as a game's\n"
+        "launcher and the game it starts); --kind chooses where the word alone would not.\n"
+        "A program that stays in front for half a second switches to the profile; with several,\n"
+        "the lowest priority number wins; a program no profile follows brings back the one\n"
+        "chosen by hand. The rules are kept in the program settings, by profile.\n" +
+        std::string(kExitCodes));
+    std::string program;
+    std::optional<std::string> ruleKindText;
+    std::optional<std::string> ruleProfileFilter;
+    const auto addRuleArguments = [&](CLI::App* sub) {
+        sub->add_option("PROFILE", profile, "The profile")->required();
+        sub->add_option("PROGRAM", program, "A path, a file name or a folder")->required();
+        sub->add_option("--kind", ruleKindText, "How PROGRAM is taken: path, name or folder")
+            ->type_name("KIND");
+        addJson(sub);
+        sub->footer(kExitCodes);
+    };
+    auto* ruleAdd = rule->add_subcommand("add", "Switch to PROFILE when PROGRAM is in front");
+    addRuleArguments(ruleAdd);
+    ruleAdd->callback([&] {
+        command = [&](Output o) { return addRule(o, profile, program, ruleKindText); };
+    });
+    auto* ruleRemove = rule->add_subcommand("remove", "Stop switching to PROFILE for PROGRAM");
+    addRuleArguments(ruleRemove);
+    ruleRemove->callback([&] {
+        command = [&](Output o) { return removeRule(o, profile, program, ruleKindText); };
+    });
+    auto* ruleList = rule->add_subcommand("list", "The programs each profile follows");
+    ruleList->add_option("PROFILE", ruleProfileFilter, "Only this profile's");
+    addJson(ruleList);
+    ruleList->footer(kExitCodes);
+    ruleList->callback(
+        [&] { command = [&](Output o) { return listRules(o, ruleProfileFilter); }; });
+
     // For the bash completion: words to offer, one a line.
     auto* complete = app.add_subcommand("__complete", "");
     complete->group("");
@@ -391,6 +431,16 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         WriteFailures writeFailures(err, label);
         orrisk::createPeripheralsManager();
         orrisk::peripheralsManager->setProfilesLockFile(veltrim::profilesLockPath());
+        // A deleted profile's programs go with it.
+        veltrim::AppState::instance().setProfileDeletedHandler([](std::int64_t id) {
+            try {
+                veltrim::ProgramSettingsFile().forgetProfile(id);
+            } catch (const std::exception& error) {
+                throw CommandError(std::string("the profile was deleted, but the programs it "
+                                               "followed stay in the program settings: ") +
+                                   error.what());
+            }
+        });
 
         if (watch->parsed()) {
             stopOnInterrupt([scheduler] { scheduler->stop(); });

@@ -47,7 +47,7 @@ refuse() {
 "$program" create Gaming >/dev/null || exit 1
 
 expect "veltrimctl se" set
-expect "veltrimctl " list get set profiles create apply delete export import watch
+expect "veltrimctl " list get set profiles create apply delete export import watch rule
 expect "veltrimctl get " 1 2 3 mouse 'Vireo\ Strike\ GEN\ 1'
 expect "veltrimctl get 258a:" 4401
 expect "veltrimctl set mouse dpi.2" dpi.2= dpi.2.color=
@@ -66,6 +66,12 @@ expect "veltrimctl set headset mic_mute=o" on off
 expect "veltrimctl delete " Gaming
 refuse "veltrimctl delete " Default
 refuse "veltrimctl set --profile " Default
+# The programs a profile follows: a locked profile follows none.
+expect "veltrimctl rule " add remove list
+expect "veltrimctl rule add " Gaming
+refuse "veltrimctl rule add " Default
+expect "veltrimctl rule add Gaming --kind " path name folder
+expect "veltrimctl rule remove Gaming --" --kind --json
 
 if ((failures)); then exit 1; fi
 echo "completion: all offered"

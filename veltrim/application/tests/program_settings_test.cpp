@@ -90,6 +90,39 @@ TEST_F(ProgramSettingsTest, AMemberOfTheWrongTypeOrRangeFallsBackAlone) {
     EXPECT_EQ(loaded.settings.devicePollInterval, ProgramSettings::kDefaultPollInterval);
 }
 
+// What a later start reads back: each profile's programs and the lock; a malformed rule, or one
+// under an id that is no profile id, is left out alone; a deleted profile's rules go.
+TEST_F(ProgramSettingsTest, TheProgramsOfEachProfileAndTheLockSurviveARestart) {
+    write(R"({"version":1,"keep_profile":true,"application_rules":{
+        "3":[{"path":"/usr/bin/xterm"},{"name":"game.exe"},{"folder":"C:\\Games"},
+             {"size":"big"},{"name":""},{"name":1},"game.exe",{"path":"a","name":"b"}],
+        "x":[{"name":"lost.exe"}],"-1":[{"name":"lost.exe"}],"4":{"name":"lost.exe"}}})");
+    const ProgramSettingsFile file(path());
+    const auto loaded = file.load().settings;
+    EXPECT_TRUE(loaded.keepProfile);
+    const ApplicationRules expected = {
+        {3,
+         {{ApplicationRule::Kind::path, "/usr/bin/xterm"},
+          {ApplicationRule::Kind::name, "game.exe"},
+          {ApplicationRule::Kind::folder, "C:\\Games"}}}};
+    EXPECT_EQ(loaded.applicationRules, expected);
+
+    file.update([](ProgramSettings& s) {
+        s.applicationRules[9] = {{ApplicationRule::Kind::name, "xeyes"}};
+        s.keepProfile = false;
+    });
+    EXPECT_EQ(stored()["application_rules"]["9"], nlohmann::json::parse(R"([{"name":"xeyes"}])"));
+    const auto again = ProgramSettingsFile(path()).load().settings;
+    EXPECT_EQ(again.applicationRules.at(3), expected.at(3));
+    EXPECT_FALSE(again.keepProfile);
+
+    const auto written = read(path());
+    file.forgetProfile(5);
+    EXPECT_EQ(read(path()), written) << "no rules for it: nothing written";
+    file.forgetProfile(3);
+    EXPECT_EQ(ProgramSettingsFile(path()).load().settings.applicationRules.size(), 1u);
+}
+
 TEST_F(ProgramSettingsTest, ALaterVersionKeepsItsVersionAndTheMembersThisProgramDoesNotKnow) {
     write(R"({"version":3,"close_to_tray":false,"rules":{"7":["game.exe"]}})");
     const ProgramSettingsFile file(path());

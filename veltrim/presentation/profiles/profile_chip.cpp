@@ -8,6 +8,7 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/profile_switcher.h"
 #include "application/user_changes.h"
 #include "fonts.h"
 #include "palette.h"
@@ -22,6 +23,8 @@ constexpr qreal kRadius = 16;
 constexpr int kHorizontalPadding = 8;
 constexpr int kVerticalPadding = 4;
 constexpr int kPencilSize = 14;
+constexpr int kMarkSize = 12;
+const char* const kAutomaticTip = "Chosen automatically for the program in front";
 }  // namespace
 
 ProfileChip::ProfileChip(std::shared_ptr<orrisk::Profile> profile, bool isSelected, QWidget* parent)
@@ -46,11 +49,17 @@ void ProfileChip::pressBadge() {
     if (!_profile->isLocked()) runReported([this] { openEditor(); });
 }
 
+QRectF ProfileChip::nameRect() const {
+    QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
+                                                -kHorizontalPadding, -kVerticalPadding);
+    // Room for the mark of an automatic choice, on both sides so that the name stays centred.
+    if (_chosenAutomatically) content.adjust(kMarkSize + 2, 0, -(kMarkSize + 2), 0);
+    return content;
+}
+
 QString ProfileChip::shownName() const {
-    const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
-                                                      -kHorizontalPadding, -kVerticalPadding);
     return QFontMetricsF(ui::bodyFont())
-        .elidedText(QString::fromStdString(_profile->name()), Qt::ElideRight, content.width());
+        .elidedText(QString::fromStdString(_profile->name()), Qt::ElideRight, nameRect().width());
 }
 
 bool ProfileChip::event(QEvent* event) {
@@ -62,6 +71,11 @@ bool ProfileChip::event(QEvent* event) {
             tip = QStringLiteral("Edit %1").arg(name);
         } else if (boxRect().contains(help->pos()) && shownName() != name) {
             tip = name;
+        }
+        const bool onBadge = badgeVisible() && badgeRect().contains(help->pos());
+        if (_chosenAutomatically && boxRect().contains(help->pos()) && !onBadge) {
+            tip = tip.isEmpty() ? QString::fromLatin1(kAutomaticTip)
+                                : tip + QLatin1Char('\n') + QString::fromLatin1(kAutomaticTip);
         }
         if (tip.isEmpty()) {
             QToolTip::hideText();
@@ -96,10 +110,18 @@ void ProfileChip::setProperties(std::shared_ptr<orrisk::Profile> profile, bool i
 void ProfileChip::refreshFlags() {
     const auto peripheral = AppState::instance().selectedPeripheral();
     const bool supportsCurrent = peripheral != nullptr && _profile->supports(*peripheral);
-    if (_isSelected == _isSelectedProperty && _supportsCurrent == supportsCurrent) return;
+    const bool automatically = _isSelectedProperty && AppState::instance().selectedAutomatically();
+    if (_isSelected == _isSelectedProperty && _supportsCurrent == supportsCurrent &&
+        _chosenAutomatically == automatically) {
+        return;
+    }
     const bool selectionChanged = _isSelected != _isSelectedProperty;
     _isSelected = _isSelectedProperty;
     _supportsCurrent = supportsCurrent;
+    if (_chosenAutomatically != automatically) {
+        _chosenAutomatically = automatically;
+        setAccessibleDescription(automatically ? QString::fromLatin1(kAutomaticTip) : QString());
+    }
     update();
     if (selectionChanged && QAccessible::isActive()) {
         QAccessible::State changed;
@@ -181,10 +203,17 @@ void ProfileChip::keyPressEvent(QKeyEvent* event) {
     Clickable::keyPressEvent(event);
 }
 
-void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile) {
+void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile, ProfileChoice choice) {
     // Both at once, waiting for nothing: the writes run later, the selection notifies now.
-    if (orrisk::peripheralsManager != nullptr) orrisk::peripheralsManager->applyProfile(*profile);
-    AppState::instance().setSelectedProfile(profile);
+    if (orrisk::peripheralsManager != nullptr) {
+        const auto& connected = AppState::instance().peripherals();
+        if (choice == ProfileChoice::byHand || connected == nullptr) {
+            orrisk::peripheralsManager->applyProfile(*profile);
+        } else {
+            orrisk::peripheralsManager->applyProfile(*differingPart(*profile, *connected));
+        }
+    }
+    AppState::instance().setSelectedProfile(profile, choice == ProfileChoice::automatic);
 }
 
 void chooseProfile(std::shared_ptr<orrisk::Profile> profile) {
@@ -205,9 +234,13 @@ void ProfileChip::paintEvent(QPaintEvent*) {
 
     painter.setFont(ui::bodyFont());
     painter.setPen(nameColor());
-    const QRectF content = QRectF(boxRect()).adjusted(kHorizontalPadding, kVerticalPadding,
-                                                      -kHorizontalPadding, -kVerticalPadding);
+    const QRectF content = nameRect();
     painter.drawText(content, Qt::AlignCenter, shownName());
+    if (_chosenAutomatically) {
+        const QRectF mark(boxRect().left() + kHorizontalPadding,
+                          boxRect().center().y() + 0.5 - kMarkSize / 2.0, kMarkSize, kMarkSize);
+        paintIcon(painter, Icon::automatic, mark, ui::palette::color(ui::palette::kAccent));
+    }
 
     if (badgeVisible()) {
         painter.setPen(Qt::NoPen);

@@ -15,11 +15,18 @@ namespace veltrim {
 // Its tooltip names the badge ("Edit <name>") over the badge, and the whole name where the chip
 // cuts it short. Screen readers see a list item named by the profile, selected with it, holding
 // the badge as a button "Edit <name>".
+// Who chose a profile: the user (a chip, the tray menu), the rules of the program in front, or
+// the program in front no rule names, so that the user's own choice comes back.
+enum class ProfileChoice { byHand, automatic, handChoiceBack };
+
 // What a chip's click does, for the chip and the tray menu: applies the profile to the devices
-// (the writes run later) and selects it (notifies now).
-void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile);
-// The user's choice of a profile (a chip, the tray menu): applyAndSelectProfile, recorded as one
-// step of the undo history. Automatic switches call applyAndSelectProfile itself.
+// (the writes run later) and selects it (notifies now). By hand every setting of the profile is
+// written, so that a click repairs a device that lost them; a switch by the program in front
+// writes only what differs from the devices' settings now, and an automatic one is marked.
+void applyAndSelectProfile(std::shared_ptr<orrisk::Profile> profile,
+                           ProfileChoice choice = ProfileChoice::byHand);
+// The user's choice of a profile (a chip, the tray menu): applyAndSelectProfile by hand, recorded
+// as one step of the undo history. Automatic switches call applyAndSelectProfile itself.
 void chooseProfile(std::shared_ptr<orrisk::Profile> profile);
 
 class ProfileChip : public Clickable {
@@ -36,6 +43,8 @@ public:
     bool isHovered() const { return _isHovered; }
     bool isSelectedFlag() const { return _isSelected; }
     bool supportsCurrent() const { return _supportsCurrent; }
+    // Selected for the program in front, not by the user: a small bolt before the name.
+    bool chosenAutomatically() const { return _chosenAutomatically; }
     bool badgeVisible() const { return _isHovered && !_profile->isLocked(); }
 
     QColor outlineColor() const;
@@ -72,12 +81,14 @@ private:
     bool hits(QPoint position) const;
     void openEditor();
     QString shownName() const;
+    QRectF nameRect() const;
 
     std::shared_ptr<orrisk::Profile> _profile;
     bool _isSelectedProperty;
     bool _isHovered = false;
     bool _isSelected = false;
     bool _supportsCurrent = false;
+    bool _chosenAutomatically = false;
     enum class Press { none, chip, badge } _press = Press::none;
 };
 

@@ -12,6 +12,8 @@
 #include "application/peripherals_manager.h"
 #include "application/user_changes.h"
 #include "fonts.h"
+#include "front_switch_setup.h"
+#include "presentation/profiles/applications_part.h"
 #include "palette.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/icons.h"
@@ -238,6 +240,21 @@ bool PeripheralRow::isActivationKey(int key) const {
 
 // ---- ProfileEditor ---------------------------------------------------------------------------
 
+namespace {
+
+// The programs the profile follows, as the settings hold them now (none for a new profile).
+std::vector<ApplicationRule> storedRules(const std::shared_ptr<orrisk::Profile>& profile) {
+    if (!profile) return {};
+    FrontSwitchSetup* setup = FrontSwitchSetup::instance();
+    const auto settings =
+        (setup != nullptr ? setup->settingsFile() : ProgramSettingsFile()).load().settings;
+    const auto found = settings.applicationRules.find(profile->id());
+    return found != settings.applicationRules.end() ? found->second
+                                                    : std::vector<ApplicationRule>{};
+}
+
+}  // namespace
+
 ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* parent)
     : QWidget(parent),
       _profile(std::move(profile)),
@@ -316,6 +333,11 @@ ProfileEditor::ProfileEditor(std::shared_ptr<orrisk::Profile> profile, QWidget* 
     }
     column->addSpacing(16);
 
+    _storedRules = storedRules(_profile);
+    _applications = new ApplicationsPart(_storedRules, kWidth, this);
+    column->addWidget(_applications);
+    column->addSpacing(16);
+
     _save = new Button(
         QStringLiteral("Save"), [this] { save(); }, !_nameController->text().isEmpty(), this);
     _save->setObjectName(QStringLiteral("saveProfileButton"));
@@ -348,20 +370,42 @@ std::vector<std::string> ProfileEditor::_unSelectedPeripheralIds() const {
 
 namespace {
 
+// The programs of each profile live in the program settings; the profile in the device store.
+void storeRules(std::int64_t id, const std::vector<ApplicationRule>& rules) {
+    FrontSwitchSetup* setup = FrontSwitchSetup::instance();
+    const ProgramSettingsFile file = setup != nullptr ? setup->settingsFile() : ProgramSettingsFile();
+    file.update([&](ProgramSettings& settings) {
+        if (rules.empty()) {
+            settings.applicationRules.erase(id);
+        } else {
+            settings.applicationRules[id] = rules;
+        }
+    });
+    if (setup != nullptr) setup->switcher().rulesChanged();
+}
+
 // The edits run after the popup closed; everything they need is held by value. Each is one
 // step of the undo history.
 orrisk::Task<void> createThenReload(std::string name, std::int64_t priority,
-                                   AppState::PeripheralList ticked) {
-    co_await user_changes::createProfile(std::move(name), priority, std::move(ticked));
+                                   AppState::PeripheralList ticked,
+                                   std::vector<ApplicationRule> rules) {
+    const auto created =
+        co_await user_changes::createProfile(std::move(name), priority, std::move(ticked));
     co_await AppState::instance().reload(true);
+    // An id a deleted profile had may come back: whatever it left goes.
+    if (!rules.empty() || !storedRules(created).empty()) {
+        storeRules(created->id(), rules);
+    }
 }
 
 orrisk::Task<void> saveThenReload(std::int64_t id, std::string name, std::int64_t priority,
                                   bool fromDevices, AppState::PeripheralList ticked,
-                                  std::vector<std::string> unticked) {
+                                  std::vector<std::string> unticked,
+                                  std::optional<std::vector<ApplicationRule>> rules) {
     co_await user_changes::saveProfile(id, std::move(name), priority, fromDevices,
                                        std::move(ticked), std::move(unticked));
     co_await AppState::instance().reload(true);
+    if (rules) storeRules(id, *rules);
 }
 
 orrisk::Task<void> deleteThenReload(std::shared_ptr<const orrisk::Profile> profile) {
@@ -379,13 +423,16 @@ void ProfileEditor::save() {
     }
     // Not waited for: each edit is made on the profiles as stored now, under the lock that
     // other programs take too; a failure reaches the user as a notice.
+    const auto& rules = _applications->rules();
     if (!_profile) {
-        createThenReload(name, _priority, std::move(ticked)).detach();
+        createThenReload(name, _priority, std::move(ticked), rules).detach();
     } else {
         const auto selected = AppState::instance().selectedProfile();
         const bool active = selected != nullptr && *selected == *_profile;
+        // The settings file is written only when the programs changed.
         saveThenReload(_profile->id(), name, _priority, active, std::move(ticked),
-                       _unSelectedPeripheralIds())
+                       _unSelectedPeripheralIds(),
+                       rules != _storedRules ? std::optional(rules) : std::nullopt)
             .detach();
     }
     closePopup();

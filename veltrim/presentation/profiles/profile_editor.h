@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/peripherals/peripheral.h"
+#include "application/application_rules.h"
 #include "domain/profile/profile.h"
 #include "presentation/shared/clickable.h"
 
@@ -21,6 +22,7 @@ class VTTextField;
 
 namespace veltrim {
 
+class ApplicationsPart;
 class Button;
 
 // Steps the editor's priority: up without limit, down while above 1.
@@ -102,6 +104,8 @@ public:
     Button* saveButton() const { return _save; }
     // "Delete", or null for a new profile.
     QWidget* deleteButton() const { return _delete; }
+    // "APPLICATIONS": the programs that bring this profile with them.
+    ApplicationsPart* applicationsPart() const { return _applications; }
 
     void save();
     void remove();
@@ -123,6 +127,8 @@ private:
     std::vector<PeripheralRow*> _rows;
     Button* _save = nullptr;
     QWidget* _delete = nullptr;
+    ApplicationsPart* _applications = nullptr;
+    std::vector<ApplicationRule> _storedRules;
 };
 
 }  // namespace veltrim

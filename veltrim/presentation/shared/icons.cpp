@@ -119,6 +119,23 @@ void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& co
                 p.drawLine(QPointF(7, 7), QPointF(17, 17));
                 p.drawLine(QPointF(17, 7), QPointF(7, 17));
                 break;
+            case Icon::automatic:
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawPolygon(QPolygonF({QPointF(14, 2), QPointF(5, 14), QPointF(11, 14),
+                                         QPointF(9.5, 22), QPointF(19, 9.5), QPointF(13, 9.5),
+                                         QPointF(14, 2)}));
+                break;
+            case Icon::lock:
+                p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+                p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+                p.drawLine(QPointF(8, 10), QPointF(8, 11));
+                p.drawLine(QPointF(16, 10), QPointF(16, 11));
+                break;
+            case Icon::plus:
+                p.drawLine(QPointF(12, 5), QPointF(12, 19));
+                p.drawLine(QPointF(5, 12), QPointF(19, 12));
+                break;
         }
     });
     painter.restore();

@@ -22,6 +22,10 @@ enum class Icon {
     maximize,
     restore,
     close,
+    // Chosen automatically (a bolt), the switching lock, adding an item.
+    automatic,
+    lock,
+    plus,
 };
 
 // Draws `icon` centred in `box` (a square of the icon's size) in `color`.

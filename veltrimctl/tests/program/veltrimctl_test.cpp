@@ -70,6 +70,8 @@ protected:
         setEnvironment("CORVANE_LOG", logPath().string());
         setEnvironment("CORVANE_DEVICES", "");
         setEnvironment("CORVANE_FAULTS", "");
+        // The program settings (the programs each profile follows) and the locks of this test.
+        setEnvironment("VELTRIM_CONFIG_DIR", (_home / "config").string());
     }
 
     void TearDown() override {
@@ -509,6 +511,94 @@ TEST_F(VeltrimctlTest, ExportDeleteImportRestoresTheProfilesExactly) {
     EXPECT_EQ(readFile("again.json"), readFile("backup.json"));
 }
 
+// The programs a profile follows: a word is a path, a name or a folder; each is kept once; a
+// locked profile takes none; a deleted profile's programs go and a new profile that gets its id
+// follows nothing.
+TEST_F(VeltrimctlTest, RulesAreAddedListedAndRemovedAndGoWithTheirProfile) {
+    expectDone({"create", "Gaming"});
+    const std::filesystem::path games = _home / "games";
+    std::filesystem::create_directories(games);
+    const std::string shooter = (games / "shooter" / "bin" / "shooter").make_preferred().string();
+
+    ProcessResult added = run({"rule", "add", "Gaming", shooter});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "Profile \"Gaming\" (id 1) now follows " + shooter + ".\n");
+    expectDone({"rule", "add", "gaming", "game.exe"});
+    expectDone({"rule", "add", "1", games.string()});
+    EXPECT_EQ(run({"rule", "add", "Gaming", "game.exe"}).out,
+              "Profile \"Gaming\" (id 1) already follows any program named game.exe.\n");
+    expectDone({"rule", "add", "Gaming", "launcher", "--kind", "folder"});
+
+    const Json listed = runJson({"rule", "list"});
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], 1);
+    const Json expected = Json::parse(R"([{"kind":"path"},{"kind":"name","program":"game.exe"},
+        {"kind":"folder"},{"kind":"folder"}])");
+    ASSERT_EQ(listed[0]["applications"].size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(listed[0]["applications"][i]["kind"], expected[i]["kind"]) << i;
+    }
+    EXPECT_EQ(listed[0]["applications"][0]["program"], shooter);
+    EXPECT_EQ(listed[0]["applications"][2]["program"], games.string());
+    EXPECT_TRUE(std::filesystem::path(listed[0]["applications"][3]["program"].get<std::string>())
+                    .is_absolute());
+    EXPECT_THAT(run({"rule", "list"}).out, HasSubstr("1   Gaming   name    game.exe\n"));
+
+    const ProcessResult removed = run({"rule", "remove", "Gaming", "game.exe"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    const ProcessResult missing = run({"rule", "remove", "Gaming", "game.exe"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_THAT(missing.err, HasSubstr("does not follow any program named game.exe"));
+    const ProcessResult locked = run({"rule", "add", "Default", "game.exe"});
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_THAT(locked.err, HasSubstr("is locked"));
+    EXPECT_EQ(run({"rule", "add", "Gaming", "x", "--kind", "program"}).exitCode, 2);
+    EXPECT_EQ(run({"rule", "add", "Gaming", ""}).exitCode, 2);
+    EXPECT_EQ(run({"rule", "add", "Nobody", "x"}).exitCode, 1);
+    EXPECT_EQ(runJson({"rule", "list", "Gaming"})[0]["applications"].size(), 3u);
+
+    expectDone({"delete", "Gaming"});
+    expectDone({"create", "Later"});
+    ASSERT_EQ(runJson({"profiles"})["profiles"][1]["id"], 1) << "the id comes back";
+    EXPECT_EQ(runJson({"rule", "list"}), Json::array());
+    EXPECT_EQ(run({"rule", "list"}).out,
+              "No profile follows a program (\"veltrimctl rule add PROFILE PROGRAM\" adds one).\n");
+}
+
+// The profile file carries each profile's programs; an older file without them still imports,
+// adding profiles that follow nothing and leaving a replaced profile's programs as they were.
+TEST_F(VeltrimctlTest, ExportAndImportCarryTheProgramsOfEachProfile) {
+    expectDone({"create", "Gaming"});
+    expectDone({"create", "Work"});
+    expectDone({"rule", "add", "Gaming", "game.exe"});
+    expectDone({"rule", "add", "Work", "editor"});
+    expectDone({"export", "backup.json"});
+    const Json file = Json::parse(readFile("backup.json"));
+    EXPECT_EQ(file["profiles"][0]["applications"], Json::parse(R"([{"name":"game.exe"}])"));
+
+    expectDone({"delete", "Gaming"});
+    expectDone({"delete", "Work"});
+    expectDone({"import", "backup.json"});
+    const Json rules = runJson({"rule", "list"});
+    ASSERT_EQ(rules.size(), 2u) << rules.dump();
+    EXPECT_EQ(rules[0]["name"], "Gaming");
+    EXPECT_EQ(rules[0]["applications"][0]["program"], "game.exe");
+    EXPECT_EQ(rules[1]["applications"][0]["program"], "editor");
+    expectDone({"export", "again.json"});
+    EXPECT_EQ(readFile("again.json"), readFile("backup.json"));
+
+    // An older file: no "applications" anywhere.
+    Json older = file;
+    for (auto& profile : older["profiles"]) profile.erase("applications");
+    writeFile("older.json", older.dump(2));
+    expectDone({"import", "older.json", "--replace"});
+    EXPECT_EQ(runJson({"rule", "list"}), rules) << "replaced profiles keep their programs";
+    expectDone({"import", "older.json"});
+    const Json afterAdd = runJson({"rule", "list"});
+    EXPECT_EQ(afterAdd, rules) << "the added copies follow nothing";
+    EXPECT_EQ(runJson({"profiles"})["profiles"].size(), 5u);
+}
+
 TEST_F(VeltrimctlTest, ExportReplacesAFileWholeThroughLinksAndRefusesADirectory) {
     expectDone({"create", "Gaming"});
     const std::string text = run({"export", "-"}).out;
@@ -798,7 +888,8 @@ TEST_F(VeltrimctlTest, ApplySetsTheCoveredDevicesBeforeItExits) {
 
 TEST_F(VeltrimctlTest, EveryCommandHasHelp) {
     for (const char* command :
-         {"list", "get", "set", "profiles", "create", "apply", "delete", "export", "import"}) {
+         {"list", "get", "set", "profiles", "create", "apply", "delete", "export", "import",
+          "rule"}) {
         const ProcessResult result = run({command, "--help"});
         EXPECT_EQ(result.exitCode, 0) << command;
         EXPECT_THAT(result.out, HasSubstr(std::string("Usage: veltrimctl ") + command)) << command;

@@ -1,0 +1,246 @@
+// Profiles that follow the program in front, in the window: the switch through the chip's path
+// with the chip's mark, "Keep this profile" in the tray menu and the profiles panel, and the
+// editor's APPLICATIONS (the running programs' list, "Browse...", the remove marks, the save).
+// A fake watcher stands for the system; the real stand-in library stores the profiles.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "front_switch_setup.h"
+#include "platform/fake_front_application.h"
+#include "presentation/main_screen.h"
+#include "presentation/profiles/applications_part.h"
+#include "presentation/profiles/keep_profile_toggle.h"
+#include "presentation/profiles/profile_chip.h"
+#include "presentation/profiles/profile_editor.h"
+#include "presentation/profiles_menu.h"
+#include "presentation/tray.h"
+#include "qt_scheduler.h"
+#include "screen_fixture.h"
+#include "utils/async/scheduler.h"
+#include "vt_popup.h"
+
+namespace veltrim {
+namespace {
+
+using platform::FakeFrontApplication;
+using Kind = ApplicationRule::Kind;
+
+AppState& state() {
+    return AppState::instance();
+}
+
+template <typename T>
+T finish(orrisk::Task<T> task) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 10000)) << "the task never ended";
+    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 10000));
+    if constexpr (std::is_void_v<T>) {
+        task.get();
+    } else {
+        return task.get();
+    }
+}
+
+std::shared_ptr<orrisk::Profile> named(const std::string& name) {
+    for (const auto& profile : *state().profiles()) {
+        if (profile->name() == name) return profile;
+    }
+    return nullptr;
+}
+
+class FrontSwitchScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::startCore(QString());
+        ASSERT_TRUE(_folder.isValid());
+        if (named("Work") == nullptr) {
+            finish(state().createProfile("Work", 40, *state().peripherals()));
+            finish(state().createProfile("Gaming", 41, *state().peripherals()));
+            finish(state().reload(true));
+        }
+        applyAndSelectProfile(named("Work"));
+    }
+    void TearDown() override {
+        setup.reset();
+        ApplicationsPart::setProgramsSource({});
+    }
+
+    ProgramSettingsFile settings() const {
+        return ProgramSettingsFile(_folder.filePath(QStringLiteral("settings.json")).toStdString());
+    }
+
+    void startSwitch(bool available = true) {
+        auto fake = std::make_unique<FakeFrontApplication>(available);
+        watcher = fake.get();
+        setup = std::make_unique<FrontSwitchSetup>(nullptr, std::move(fake), settings());
+    }
+
+    QTemporaryDir _folder;
+    FakeFrontApplication* watcher = nullptr;
+    std::unique_ptr<FrontSwitchSetup> setup;
+};
+
+TEST_F(FrontSwitchScreenTest, AProgramInFrontSelectsItsProfileWithTheChipsMarkAndAChipClearsIt) {
+    settings().update([](ProgramSettings& s) {
+        s.applicationRules[named("Gaming")->id()] = {{Kind::name, "shooter"}};
+    });
+    startSwitch();
+    watcher->bring(FakeFrontApplication::program(501, "/games/shooter"));
+    QTRY_VERIFY_WITH_TIMEOUT(state().selectedProfile()->name() == "Gaming", 10000);
+    EXPECT_TRUE(state().selectedAutomatically());
+
+    ProfileChip chip(named("Gaming"), true);
+    EXPECT_TRUE(chip.chosenAutomatically());
+    EXPECT_FALSE(chip.accessibleDescription().isEmpty());
+    ProfileChip other(named("Work"), false);
+    EXPECT_FALSE(other.chosenAutomatically());
+
+    // The user's click: the mark goes, and the choice is the one that comes back.
+    chip.press();
+    chip.setProperties(named("Gaming"), true);
+    EXPECT_FALSE(state().selectedAutomatically());
+    EXPECT_FALSE(chip.chosenAutomatically());
+    EXPECT_EQ(setup->switcher().handChosenId(), named("Gaming")->id());
+}
+
+TEST_F(FrontSwitchScreenTest, KeepThisProfileInTheTrayAndThePanelAreOneSwitch) {
+    startSwitch();
+    Tray::Window window{[] {}, [] {}, [] {}};
+    Tray::Options options;
+    options.available = [] { return true; };
+    Tray tray(window, nullptr, settings(), options);
+    EXPECT_EQ(tray.keepProfileAction(), nullptr) << "not before the switch is given";
+    tray.setFrontSwitch(setup.get());
+    QAction* keep = tray.keepProfileAction();
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->text(), QStringLiteral("Keep this profile"));
+    // Below the profiles, above "Open Veltrim".
+    const QList<QAction*> actions = tray.menu()->actions();
+    EXPECT_LT(actions.indexOf(keep), actions.indexOf(tray.openAction()));
+    EXPECT_GT(actions.indexOf(keep), actions.indexOf(tray.profileActions().back()));
+
+    auto screen = std::make_unique<MainScreen>(std::nullopt);
+    screen->resize(1400, 800);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    state().notifyListeners();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->profilesMenu() != nullptr &&
+                                 screen->profilesMenu()->keepToggle() != nullptr,
+                             10000);
+    KeepProfileToggle* toggle = screen->profilesMenu()->keepToggle();
+    EXPECT_EQ(toggle->cursor().shape(), Qt::PointingHandCursor);
+
+    keep->trigger();
+    EXPECT_TRUE(setup->switcher().kept());
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_TRUE(settings().load().settings.keepProfile);
+    // The keyboard: Tab reaches it, Space releases it; the tray's check follows.
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_FALSE(setup->switcher().kept());
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_FALSE(toggle->isOn());
+
+    // Where the program in front cannot be known, neither is offered.
+    setup.reset();
+    startSwitch(false);
+    Tray without(window, nullptr, settings(), options);
+    without.setFrontSwitch(setup.get());
+    EXPECT_EQ(without.keepProfileAction(), nullptr);
+}
+
+TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheProfile) {
+    const auto gaming = named("Gaming");
+    settings().update([&](ProgramSettings& s) {
+        s.applicationRules[gaming->id()] = {{Kind::name, "shooter"}};
+    });
+    startSwitch();
+    platform::RunningProgram editor{{"/usr/bin/editor", "editor"}, "Editor"};
+    platform::RunningProgram racer{{"/games/racer/racer", "racer"}, "Racer"};
+    ApplicationsPart::setProgramsSource([&] {
+        return std::vector<platform::RunningProgram>{editor, racer};
+    });
+#ifdef _WIN32
+    const std::string browsed = "C:\\Tools\\tool.exe";
+    ApplicationsPart::setBrowseDialog([](QWidget*) { return QStringLiteral("C:/Tools/tool.exe"); });
+#else
+    const std::string browsed = "/opt/tools/tool";
+    ApplicationsPart::setBrowseDialog([](QWidget*) { return QStringLiteral("/opt/tools/tool"); });
+#endif
+
+    auto* profileEditor = new ProfileEditor(gaming);
+    QWidget host;
+    host.resize(600, 900);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ui::VTPopup::show(&host, profileEditor);
+    ApplicationsPart* part = profileEditor->applicationsPart();
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->chips().size(), 1u);
+    EXPECT_EQ(part->chips()[0]->shownName(), QStringLiteral("shooter"));
+    EXPECT_EQ(part->unavailableNote(), nullptr);
+
+    // The running programs by name, then "Browse...".
+    QTest::mouseClick(part->addButton(), Qt::LeftButton);
+    ASSERT_NE(part->programsMenu(), nullptr);
+    QStringList texts;
+    for (QAction* action : part->programsMenu()->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Editor", "Racer", "Browse..."}));
+    EXPECT_FALSE(part->programsMenu()->actions().at(0)->icon().isNull());
+    part->programsMenu()->actions().at(1)->trigger();
+    part->programsMenu()->close();
+    part->openProgramsMenu();
+    part->programsMenu()->actions().at(1)->trigger();  // the same again: kept once
+    part->programsMenu()->close();
+    part->openProgramsMenu();
+    part->programsMenu()->actions().back()->trigger();
+    part->programsMenu()->close();
+    ASSERT_EQ(part->rules().size(), 3u);
+    EXPECT_EQ(part->rules()[1], (ApplicationRule{Kind::path, "/games/racer/racer"}));
+    EXPECT_EQ(part->rules()[2], (ApplicationRule{Kind::path, browsed}));
+
+    // The first chip's remove mark by the keyboard; the focus moves on to the next mark.
+    Clickable* mark = part->chips()[0]->removeMark();
+    EXPECT_EQ(mark->accessibleName(), QStringLiteral("Remove shooter"));
+    mark->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mark, Qt::Key_Space);
+    ASSERT_EQ(part->rules().size(), 2u);
+    QTRY_VERIFY(part->chips()[0]->removeMark()->hasFocus());
+
+    profileEditor->save();
+    QTRY_VERIFY_WITH_TIMEOUT(settings().load().settings.applicationRules.count(gaming->id()) == 1 &&
+                                 settings().load().settings.applicationRules.at(gaming->id()).size() == 2,
+                             10000);
+    EXPECT_EQ(settings().load().settings.applicationRules.at(gaming->id())[0],
+              (ApplicationRule{Kind::path, "/games/racer/racer"}));
+
+    // Saved without a change of its programs: the settings file is not written.
+    QFile::remove(QString::fromStdString(settings().path()));
+    auto* unchanged = new ProfileEditor(named("Work"));
+    ui::VTPopup::show(&host, unchanged);
+    unchanged->save();
+    finish(state().reload(true));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settings().path())));
+}
+
+TEST_F(FrontSwitchScreenTest, WhereTheProgramInFrontCannotBeKnownTheEditorSaysSo) {
+    startSwitch(false);
+    ApplicationsPart part({}, ProfileEditor::kWidth);
+    ASSERT_NE(part.unavailableNote(), nullptr);
+    EXPECT_TRUE(part.unavailableNote()->text().startsWith(
+        QStringLiteral("Profiles cannot follow the program in front here")));
+}
+
+}  // namespace
+}  // namespace veltrim
