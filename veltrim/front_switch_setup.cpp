@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "application/undo_history.h"
 #include "presentation/profiles/profile_chip.h"
 #include "presentation/shared/notice.h"
 #include "qt_scheduler.h"
@@ -63,6 +64,26 @@ FrontSwitchSetup::FrontSwitchSetup(QObject* parent,
                       << error.what() << std::endl;
         }
     });
+    // The editor's edits of a profile's programs, and their undo, go to this file; the switcher
+    // looks at the program in front again.
+    ProfileSwitcher* followed = _switcher.get();
+    UndoHistory::instance().setProfileRules(
+        {[settings = _settings](std::int64_t id) {
+             const auto rules = settings.load().settings.applicationRules;
+             const auto found = rules.find(id);
+             return found != rules.end() ? found->second : std::vector<ApplicationRule>{};
+         },
+         [settings = _settings, followed](std::int64_t id,
+                                          const std::vector<ApplicationRule>& rules) {
+             settings.update([&](ProgramSettings& stored) {
+                 if (rules.empty()) {
+                     stored.applicationRules.erase(id);
+                 } else {
+                     stored.applicationRules[id] = rules;
+                 }
+             });
+             followed->rulesChanged();
+         }});
     gInstance = this;
 
     ProfileSwitcher& switcher = *_switcher;
@@ -90,6 +111,7 @@ FrontSwitchSetup::~FrontSwitchSetup() {
     // The watcher first: nothing may reach the switcher while it goes.
     _watcher.reset();
     AppState::instance().setProfileDeletedHandler({});
+    UndoHistory::instance().setProfileRules({});
     if (gInstance == this) gInstance = nullptr;
 }
 

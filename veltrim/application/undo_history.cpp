@@ -7,6 +7,7 @@
 #include "application/app_state.h"
 #include "application/change_text.h"
 #include "application/peripherals_manager.h"
+#include "application/program_settings.h"
 #include "utils/errors.h"
 
 namespace veltrim {
@@ -63,7 +64,9 @@ orrisk::Task<void> putProfile(ProfileChange change, bool forward) {
                                     "\" was changed by another program meanwhile; it was left "
                                     "as it is");
         }
-        if (target != nullptr) {
+        if (target != nullptr && sameStoredText(now, target)) {
+            // Only its programs changed: the store holds it as it should be.
+        } else if (target != nullptr) {
             if (!co_await manager().saveProfile(target)) {
                 throw orrisk::Exception("The device library did not store the profile \"" +
                                         target->name() + "\"");
@@ -113,6 +116,26 @@ UndoHistory& UndoHistory::instance() {
 
 void UndoHistory::resetForTesting() {
     instanceSlot() = std::make_unique<UndoHistory>();
+}
+
+ProfileRulesAccess UndoHistory::profileRules() const {
+    if (hasProfileRules()) return _rules;
+    ProfileRulesAccess access;
+    access.read = [](std::int64_t id) {
+        const auto rules = ProgramSettingsFile().load().settings.applicationRules;
+        const auto found = rules.find(id);
+        return found != rules.end() ? found->second : std::vector<ApplicationRule>{};
+    };
+    access.write = [](std::int64_t id, const std::vector<ApplicationRule>& rules) {
+        ProgramSettingsFile().update([&](ProgramSettings& settings) {
+            if (rules.empty()) {
+                settings.applicationRules.erase(id);
+            } else {
+                settings.applicationRules[id] = rules;
+            }
+        });
+    };
+    return access;
 }
 
 bool UndoHistory::_joinOpenStep(UndoStep& step) {
@@ -223,6 +246,8 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
     if (step.profile) {
         try {
             co_await putProfile(*step.profile, forward);
+            const auto& rules = forward ? step.profile->rulesAfter : step.profile->rulesBefore;
+            if (rules) profileRules().write(step.profile->id, *rules);
         } catch (...) {
             // It no longer fits the store: neither way would.
             _drop(entry.serial);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "application/application_rules.h"
 #include "domain/peripherals/configuration.h"
 #include "domain/peripherals/peripheral.h"
 #include "domain/profile/profile.h"
@@ -35,6 +36,18 @@ struct ProfileChange {
     std::int64_t id = 0;
     std::shared_ptr<const orrisk::Profile> before;
     std::shared_ptr<const orrisk::Profile> after;
+    // The programs the profile follows (kept in the program settings, not the store) before and
+    // after; unset when the edit left them alone.
+    std::optional<std::vector<ApplicationRule>> rulesBefore;
+    std::optional<std::vector<ApplicationRule>> rulesAfter;
+};
+
+// Where the profiles' programs are read and written: the program settings file, and the switcher
+// that follows them.
+struct ProfileRulesAccess {
+    std::function<std::vector<ApplicationRule>(std::int64_t id)> read;
+    // An empty list removes the profile's entry.
+    std::function<void(std::int64_t id, const std::vector<ApplicationRule>& rules)> write;
 };
 
 // What one user action changed, and so what its undo puts back and its redo makes again.
@@ -111,6 +124,12 @@ public:
     // The one listener (the main screen's notice); an empty function removes it.
     void setListener(Listener listener) { _listener = std::move(listener); }
 
+    // The window's settings file and switcher give the access; empty functions take it away.
+    void setProfileRules(ProfileRulesAccess access) { _rules = std::move(access); }
+    bool hasProfileRules() const { return _rules.read && _rules.write; }
+    // The access given, or without one the program settings file at its usual place.
+    ProfileRulesAccess profileRules() const;
+
 private:
     struct Entry {
         std::uint64_t serial;
@@ -127,6 +146,7 @@ private:
     std::size_t _done = 0;
     std::uint64_t _nextSerial = 1;
     Listener _listener;
+    ProfileRulesAccess _rules;
 };
 
 }  // namespace veltrim

@@ -140,24 +140,30 @@ void applyProfile(const std::shared_ptr<orrisk::Profile>& profile,
     UndoHistory::instance().record(std::move(step));
 }
 
-orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(std::string name,
-                                                             std::int64_t priority,
-                                                             AppState::PeripheralList peripherals) {
+orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(
+    std::string name, std::int64_t priority, AppState::PeripheralList peripherals,
+    std::optional<std::vector<ApplicationRule>> rules) {
     auto created = co_await AppState::instance().createProfile(std::move(name), priority,
                                                                std::move(peripherals));
     UndoStep step;
     step.description = quoted(created->name()) + " created";
     step.profile = ProfileChange{created->id(), nullptr, snapshot(*created)};
+    if (rules) {
+        const auto access = UndoHistory::instance().profileRules();
+        // An id a deleted profile had may come back: whatever it left goes.
+        if (access.read(created->id()) != *rules) access.write(created->id(), *rules);
+        step.profile->rulesBefore = std::vector<ApplicationRule>{};
+        step.profile->rulesAfter = std::move(rules);
+    }
     step.selectedBefore = step.selectedAfter = selectedId();
     UndoHistory::instance().record(std::move(step));
     co_return created;
 }
 
-orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(std::int64_t id, std::string name,
-                                                           std::int64_t priority,
-                                                           bool fromDevices,
-                                                           AppState::PeripheralList devices,
-                                                           std::vector<std::string> removedIds) {
+orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(
+    std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
+    AppState::PeripheralList devices, std::vector<std::string> removedIds,
+    std::optional<std::vector<ApplicationRule>> rules) {
     std::shared_ptr<const orrisk::Profile> before;
     // The profile as stored when the save reads it under the lock: what an undo puts back.
     const auto seeBefore = [&before, id](const AppState::ProfileList& stored) {
@@ -168,12 +174,24 @@ orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(std::int64_t id, std:
     auto saved = co_await AppState::instance().saveProfile(
         id, std::move(name), priority, fromDevices, std::move(devices), std::move(removedIds),
         seeBefore);
-    if (before != nullptr && before->toString() != saved->toString()) {
+    std::optional<std::vector<ApplicationRule>> rulesBefore;
+    if (rules) {
+        const auto access = UndoHistory::instance().profileRules();
+        rulesBefore = access.read(id);
+        if (*rulesBefore != *rules) {
+            access.write(id, *rules);
+        } else {
+            rules.reset();
+            rulesBefore.reset();
+        }
+    }
+    if (before != nullptr && (before->toString() != saved->toString() || rules)) {
         UndoStep step;
         step.description = before->name() != saved->name()
                                ? quoted(before->name()) + " renamed to \"" + saved->name() + "\""
                                : quoted(saved->name()) + " saved";
-        step.profile = ProfileChange{id, before, snapshot(*saved)};
+        step.profile = ProfileChange{id, before, snapshot(*saved), std::move(rulesBefore),
+                                     std::move(rules)};
         step.selectedBefore = step.selectedAfter = selectedId();
         UndoHistory::instance().record(std::move(step));
     }
@@ -187,15 +205,26 @@ orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile)
     for (const auto& stored : co_await manager().getProfiles()) {
         if (stored->id() == profile->id()) before = snapshot(*stored);
     }
+    // And the programs it follows, which the deletion takes from the program settings.
+    UndoHistory& history = UndoHistory::instance();
+    std::optional<std::vector<ApplicationRule>> rulesBefore;
+    if (before != nullptr && history.hasProfileRules()) {
+        rulesBefore = history.profileRules().read(before->id());
+        if (rulesBefore->empty()) rulesBefore.reset();
+    }
     co_await AppState::instance().deleteProfile(profile);
     if (before == nullptr) co_return;
     UndoStep step;
     step.description = quoted(before->name()) + " deleted";
     step.profile = ProfileChange{before->id(), before, nullptr};
+    if (rulesBefore) {
+        step.profile->rulesBefore = std::move(rulesBefore);
+        step.profile->rulesAfter = std::vector<ApplicationRule>{};
+    }
     step.selectedBefore = selectedId();
     // Deleted, it cannot stay selected: the reload that follows selects none.
     step.selectedAfter = step.selectedBefore == before->id() ? std::nullopt : step.selectedBefore;
-    UndoHistory::instance().record(std::move(step));
+    history.record(std::move(step));
 }
 
 }  // namespace veltrim::user_changes

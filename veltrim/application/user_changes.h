@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "application/app_state.h"
+#include "application/application_rules.h"
 #include "domain/peripherals/configuration.h"
 #include "domain/peripherals/peripheral.h"
 #include "domain/profile/profile.h"
@@ -36,15 +37,16 @@ void applyProfile(const std::shared_ptr<orrisk::Profile>& profile,
                   const std::function<void()>& applyAndSelect);
 
 // The profile editor's edits (AppState's, which see), each recorded once stored. None reloads:
-// the caller does.
-orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(std::string name,
-                                                             std::int64_t priority,
-                                                             AppState::PeripheralList peripherals);
-orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(std::int64_t id, std::string name,
-                                                           std::int64_t priority,
-                                                           bool fromDevices,
-                                                           AppState::PeripheralList devices,
-                                                           std::vector<std::string> removedIds);
+// the caller does. `rules`, when given, are the programs the profile follows from now on (the
+// program settings' part of the edit, put back with it by an undo); a deleted profile's programs
+// come back with it.
+orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(
+    std::string name, std::int64_t priority, AppState::PeripheralList peripherals,
+    std::optional<std::vector<ApplicationRule>> rules = std::nullopt);
+orrisk::Task<std::shared_ptr<orrisk::Profile>> saveProfile(
+    std::int64_t id, std::string name, std::int64_t priority, bool fromDevices,
+    AppState::PeripheralList devices, std::vector<std::string> removedIds,
+    std::optional<std::vector<ApplicationRule>> rules = std::nullopt);
 orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile);
 
 }  // namespace veltrim::user_changes

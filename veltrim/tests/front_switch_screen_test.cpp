@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "application/undo_history.h"
 #include "front_switch_setup.h"
 #include "platform/fake_front_application.h"
 #include "presentation/main_screen.h"
@@ -232,6 +233,52 @@ TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheP
     unchanged->save();
     finish(state().reload(true));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(settings().path())));
+}
+
+TEST_F(FrontSwitchScreenTest, TheProgramsOfAnEditedOrDeletedProfileComeBackWithItsUndo) {
+    const std::int64_t gaming = named("Gaming")->id();
+    const std::vector<ApplicationRule> shooter{{Kind::name, "shooter"}};
+    settings().update([&](ProgramSettings& s) { s.applicationRules[gaming] = shooter; });
+    UndoHistory::resetForTesting();
+    startSwitch();  // the history's access to the programs comes with the switch
+    const auto rules = [&] {
+        const auto all = settings().load().settings.applicationRules;
+        const auto found = all.find(gaming);
+        return found != all.end() ? found->second : std::vector<ApplicationRule>{};
+    };
+    QWidget host;
+    host.resize(600, 900);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    // Its programs alone changed: the save is one step, and the store is not written again.
+    auto* editor = new ProfileEditor(named("Gaming"));
+    ui::VTPopup::show(&host, editor);
+    QTest::keyClick(editor->applicationsPart()->chips()[0]->removeMark(), Qt::Key_Space);
+    editor->save();
+    QTRY_VERIFY_WITH_TIMEOUT(rules().empty() && UndoHistory::instance().canUndo(), 10000);
+    finish(UndoHistory::instance().undo());
+    EXPECT_EQ(rules(), shooter);
+    finish(UndoHistory::instance().redo());
+    EXPECT_TRUE(rules().empty());
+    finish(UndoHistory::instance().undo());
+    EXPECT_EQ(rules(), shooter);
+
+    // Deleted, its programs go with it, and come back with it.
+    auto* deleting = new ProfileEditor(named("Gaming"));
+    ui::VTPopup::show(&host, deleting);
+    deleting->remove();
+    QTRY_VERIFY_WITH_TIMEOUT(named("Gaming") == nullptr && rules().empty(), 10000);
+    finish(UndoHistory::instance().undo());
+    ASSERT_NE(named("Gaming"), nullptr);
+    EXPECT_EQ(named("Gaming")->id(), gaming);
+    EXPECT_EQ(rules(), shooter);
+    finish(UndoHistory::instance().redo());
+    EXPECT_EQ(named("Gaming"), nullptr);
+    EXPECT_TRUE(rules().empty());
+    finish(UndoHistory::instance().undo());
+    ASSERT_NE(named("Gaming"), nullptr);
+    EXPECT_EQ(rules(), shooter);
 }
 
 TEST_F(FrontSwitchScreenTest, WhereTheProgramInFrontCannotBeKnownTheEditorSaysSo) {

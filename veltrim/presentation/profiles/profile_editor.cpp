@@ -10,9 +10,9 @@
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
+#include "application/undo_history.h"
 #include "application/user_changes.h"
 #include "fonts.h"
-#include "front_switch_setup.h"
 #include "presentation/profiles/applications_part.h"
 #include "palette.h"
 #include "presentation/shared/button.h"
@@ -245,12 +245,7 @@ namespace {
 // The programs the profile follows, as the settings hold them now (none for a new profile).
 std::vector<ApplicationRule> storedRules(const std::shared_ptr<orrisk::Profile>& profile) {
     if (!profile) return {};
-    FrontSwitchSetup* setup = FrontSwitchSetup::instance();
-    const auto settings =
-        (setup != nullptr ? setup->settingsFile() : ProgramSettingsFile()).load().settings;
-    const auto found = settings.applicationRules.find(profile->id());
-    return found != settings.applicationRules.end() ? found->second
-                                                    : std::vector<ApplicationRule>{};
+    return UndoHistory::instance().profileRules().read(profile->id());
 }
 
 }  // namespace
@@ -370,32 +365,15 @@ std::vector<std::string> ProfileEditor::_unSelectedPeripheralIds() const {
 
 namespace {
 
-// The programs of each profile live in the program settings; the profile in the device store.
-void storeRules(std::int64_t id, const std::vector<ApplicationRule>& rules) {
-    FrontSwitchSetup* setup = FrontSwitchSetup::instance();
-    const ProgramSettingsFile file = setup != nullptr ? setup->settingsFile() : ProgramSettingsFile();
-    file.update([&](ProgramSettings& settings) {
-        if (rules.empty()) {
-            settings.applicationRules.erase(id);
-        } else {
-            settings.applicationRules[id] = rules;
-        }
-    });
-    if (setup != nullptr) setup->switcher().rulesChanged();
-}
-
 // The edits run after the popup closed; everything they need is held by value. Each is one
-// step of the undo history.
+// step of the undo history, the programs the profile follows (kept in the program settings)
+// with it.
 orrisk::Task<void> createThenReload(std::string name, std::int64_t priority,
                                    AppState::PeripheralList ticked,
                                    std::vector<ApplicationRule> rules) {
-    const auto created =
-        co_await user_changes::createProfile(std::move(name), priority, std::move(ticked));
+    co_await user_changes::createProfile(std::move(name), priority, std::move(ticked),
+                                         std::move(rules));
     co_await AppState::instance().reload(true);
-    // An id a deleted profile had may come back: whatever it left goes.
-    if (!rules.empty() || !storedRules(created).empty()) {
-        storeRules(created->id(), rules);
-    }
 }
 
 orrisk::Task<void> saveThenReload(std::int64_t id, std::string name, std::int64_t priority,
@@ -403,9 +381,8 @@ orrisk::Task<void> saveThenReload(std::int64_t id, std::string name, std::int64_
                                   std::vector<std::string> unticked,
                                   std::optional<std::vector<ApplicationRule>> rules) {
     co_await user_changes::saveProfile(id, std::move(name), priority, fromDevices,
-                                       std::move(ticked), std::move(unticked));
+                                       std::move(ticked), std::move(unticked), std::move(rules));
     co_await AppState::instance().reload(true);
-    if (rules) storeRules(id, *rules);
 }
 
 orrisk::Task<void> deleteThenReload(std::shared_ptr<const orrisk::Profile> profile) {
