@@ -108,7 +108,8 @@ bool ruleMatches(const ApplicationRule& rule, const ProgramIdentity& program, Pa
             if (name == wanted) return true;
             // "game" for game.exe, as the program is called on Windows.
             return style == PathStyle::windows && endsWithExe(name) && !endsWithExe(wanted) &&
-                   name.compare(0, name.size() - 4, wanted) == 0 && name.size() - 4 == wanted.size();
+                   name.compare(0, name.size() - 4, wanted) == 0 &&
+                   name.size() - 4 == wanted.size();
         }
         case ApplicationRule::Kind::folder: {
             if (program.path.empty()) return false;
@@ -127,6 +128,27 @@ bool sameRule(const ApplicationRule& a, const ApplicationRule& b, PathStyle styl
     return a.kind == b.kind && comparable(a.program, style) == comparable(b.program, style);
 }
 
+std::vector<ApplicationRule> withRulesEdit(const std::vector<ApplicationRule>& current,
+                                           const std::vector<ApplicationRule>& from,
+                                           const std::vector<ApplicationRule>& to,
+                                           PathStyle style) {
+    const auto holds = [style](const std::vector<ApplicationRule>& rules,
+                               const ApplicationRule& rule) {
+        return std::any_of(rules.begin(), rules.end(), [&](const ApplicationRule& other) {
+            return sameRule(rule, other, style);
+        });
+    };
+    std::vector<ApplicationRule> result;
+    for (const auto& rule : current) {
+        if (holds(from, rule) && !holds(to, rule)) continue;
+        result.push_back(rule);
+    }
+    for (const auto& rule : to) {
+        if (!holds(from, rule) && !holds(result, rule)) result.push_back(rule);
+    }
+    return result;
+}
+
 std::shared_ptr<orrisk::Profile> profileForProgram(
     const std::vector<std::shared_ptr<orrisk::Profile>>& profiles, const ApplicationRules& rules,
     const ProgramIdentity& program, PathStyle style) {
@@ -135,10 +157,9 @@ std::shared_ptr<orrisk::Profile> profileForProgram(
         if (profile->isLocked()) continue;
         const auto found = rules.find(profile->id());
         if (found == rules.end()) continue;
-        const bool named = std::any_of(found->second.begin(), found->second.end(),
-                                       [&](const auto& rule) {
-                                           return ruleMatches(rule, program, style);
-                                       });
+        const bool named =
+            std::any_of(found->second.begin(), found->second.end(),
+                        [&](const auto& rule) { return ruleMatches(rule, program, style); });
         // Strictly lower: of equal priorities the earlier in the list stays.
         if (named && (chosen == nullptr || profile->priority() < chosen->priority())) {
             chosen = profile;

@@ -64,6 +64,14 @@ bool ruleMatches(const ApplicationRule& rule, const ProgramIdentity& program, Pa
 // Two rules that name the same programs (the duplicate of one added again).
 bool sameRule(const ApplicationRule& a, const ApplicationRule& b, PathStyle style);
 
+// `current` with the edit from `from` to `to` made on it: the rules the edit took out go, those it
+// put in follow the rest (once). Rules that another program added or removed meanwhile stay as
+// it left them, so the editor's save and its undo never take back veltrimctl's rule add.
+std::vector<ApplicationRule> withRulesEdit(const std::vector<ApplicationRule>& current,
+                                           const std::vector<ApplicationRule>& from,
+                                           const std::vector<ApplicationRule>& to,
+                                           PathStyle style = nativePathStyle());
+
 // The profile that the program in front calls for: among the unlocked profiles of `profiles`
 // (sorted by priority) that have a rule naming it, the one with the lowest priority number, the
 // earlier one of the list on a tie. Null when none has.

@@ -247,7 +247,14 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
         try {
             co_await putProfile(*step.profile, forward);
             const auto& rules = forward ? step.profile->rulesAfter : step.profile->rulesBefore;
-            if (rules) profileRules().write(step.profile->id, *rules);
+            const auto& left = forward ? step.profile->rulesBefore : step.profile->rulesAfter;
+            if (rules) {
+                // Only the edit goes back: another program's changes of the list since stay.
+                const auto access = profileRules();
+                access.write(step.profile->id,
+                             withRulesEdit(access.read(step.profile->id),
+                                           left.value_or(std::vector<ApplicationRule>{}), *rules));
+            }
         } catch (...) {
             // It no longer fits the store: neither way would.
             _drop(entry.serial);
@@ -283,8 +290,8 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
         try {
             co_await std::move(write);
             if (planned->profileId) {
-                co_await AppState::instance().restoreEntry(*planned->profileId,
-                                                           planned->peripheral, planned->entry);
+                co_await AppState::instance().restoreEntry(*planned->profileId, planned->peripheral,
+                                                           planned->entry);
             }
         } catch (...) {
             if (!failure) failure = std::current_exception();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +30,12 @@
 #include "vt_popup.h"
 
 namespace veltrim {
+
+// Rules in gtest's messages as {"name": "shooter"}.
+void PrintTo(const ApplicationRule& rule, std::ostream* out) {
+    *out << rule.toJson().dump();
+}
+
 namespace {
 
 using platform::FakeFrontApplication;
@@ -134,9 +140,9 @@ TEST_F(FrontSwitchScreenTest, KeepThisProfileInTheTrayAndThePanelAreOneSwitch) {
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     state().notifyListeners();
-    QTRY_VERIFY_WITH_TIMEOUT(screen->profilesMenu() != nullptr &&
-                                 screen->profilesMenu()->keepToggle() != nullptr,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->profilesMenu() != nullptr && screen->profilesMenu()->keepToggle() != nullptr,
+        10000);
     KeepProfileToggle* toggle = screen->profilesMenu()->keepToggle();
     EXPECT_EQ(toggle->cursor().shape(), Qt::PointingHandCursor);
 
@@ -220,9 +226,10 @@ TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheP
     QTRY_VERIFY(part->chips()[0]->removeMark()->hasFocus());
 
     profileEditor->save();
-    QTRY_VERIFY_WITH_TIMEOUT(settings().load().settings.applicationRules.count(gaming->id()) == 1 &&
-                                 settings().load().settings.applicationRules.at(gaming->id()).size() == 2,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        settings().load().settings.applicationRules.count(gaming->id()) == 1 &&
+            settings().load().settings.applicationRules.at(gaming->id()).size() == 2,
+        10000);
     EXPECT_EQ(settings().load().settings.applicationRules.at(gaming->id())[0],
               (ApplicationRule{Kind::path, "/games/racer/racer"}));
 
@@ -279,6 +286,42 @@ TEST_F(FrontSwitchScreenTest, TheProgramsOfAnEditedOrDeletedProfileComeBackWithI
     finish(UndoHistory::instance().undo());
     ASSERT_NE(named("Gaming"), nullptr);
     EXPECT_EQ(rules(), shooter);
+}
+
+// veltrimctl's rule add and remove meanwhile: the editor's save and its undo change only what
+// the editor changed.
+TEST_F(FrontSwitchScreenTest, ProgramsChangedByAnotherProgramSurviveTheEditorsSaveAndItsUndo) {
+    const std::int64_t gaming = named("Gaming")->id();
+    const ApplicationRule shooter{Kind::name, "shooter"};
+    const ApplicationRule racer{Kind::name, "racer"};
+    const ApplicationRule browser{Kind::name, "browser"};
+    const ApplicationRule chat{Kind::name, "chat"};
+    settings().update([&](ProgramSettings& s) { s.applicationRules[gaming] = {shooter, racer}; });
+    UndoHistory::resetForTesting();
+    startSwitch();
+    const auto rules = [&] {
+        const auto all = settings().load().settings.applicationRules;
+        const auto found = all.find(gaming);
+        return found != all.end() ? found->second : std::vector<ApplicationRule>{};
+    };
+    QWidget host;
+    host.resize(600, 900);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    auto* editor = new ProfileEditor(named("Gaming"));
+    ui::VTPopup::show(&host, editor);
+    settings().update([&](ProgramSettings& s) { s.applicationRules[gaming].push_back(browser); });
+    QTest::keyClick(editor->applicationsPart()->chips()[0]->removeMark(), Qt::Key_Space);
+    editor->save();
+    QTRY_VERIFY_WITH_TIMEOUT(UndoHistory::instance().canUndo(), 10000);
+    EXPECT_EQ(rules(), (std::vector<ApplicationRule>{racer, browser}));
+
+    settings().update([&](ProgramSettings& s) { s.applicationRules[gaming] = {browser, chat}; });
+    finish(UndoHistory::instance().undo());
+    EXPECT_EQ(rules(), (std::vector<ApplicationRule>{browser, chat, shooter}));
+    finish(UndoHistory::instance().redo());
+    EXPECT_EQ(rules(), (std::vector<ApplicationRule>{browser, chat}));
 }
 
 TEST_F(FrontSwitchScreenTest, WhereTheProgramInFrontCannotBeKnownTheEditorSaysSo) {

@@ -13,8 +13,8 @@
 #include "application/undo_history.h"
 #include "application/user_changes.h"
 #include "fonts.h"
-#include "presentation/profiles/applications_part.h"
 #include "palette.h"
+#include "presentation/profiles/applications_part.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/icons.h"
 #include "utils/limits.h"
@@ -369,8 +369,8 @@ namespace {
 // step of the undo history, the programs the profile follows (kept in the program settings)
 // with it.
 orrisk::Task<void> createThenReload(std::string name, std::int64_t priority,
-                                   AppState::PeripheralList ticked,
-                                   std::vector<ApplicationRule> rules) {
+                                    AppState::PeripheralList ticked,
+                                    std::vector<ApplicationRule> rules) {
     co_await user_changes::createProfile(std::move(name), priority, std::move(ticked),
                                          std::move(rules));
     co_await AppState::instance().reload(true);
@@ -406,10 +406,14 @@ void ProfileEditor::save() {
     } else {
         const auto selected = AppState::instance().selectedProfile();
         const bool active = selected != nullptr && *selected == *_profile;
-        // The settings file is written only when the programs changed.
+        // The settings file is written only when the programs changed, and then only with
+        // this edit: what another program changed meanwhile stays.
+        std::optional<std::vector<ApplicationRule>> edited;
+        if (rules != _storedRules) {
+            edited = withRulesEdit(storedRules(_profile), _storedRules, rules);
+        }
         saveThenReload(_profile->id(), name, _priority, active, std::move(ticked),
-                       _unSelectedPeripheralIds(),
-                       rules != _storedRules ? std::optional(rules) : std::nullopt)
+                       _unSelectedPeripheralIds(), std::move(edited))
             .detach();
     }
     closePopup();
