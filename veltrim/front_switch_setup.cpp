@@ -115,6 +115,19 @@ FrontSwitchSetup::~FrontSwitchSetup() {
     if (gInstance == this) gInstance = nullptr;
 }
 
+namespace {
+
+orrisk::Task<void> reloadThenLookAgain() {
+    co_await AppState::instance().reload(false, false);
+    if (FrontSwitchSetup* setup = FrontSwitchSetup::instance()) setup->switcher().rulesChanged();
+}
+
+}  // namespace
+
+void reloadForAnotherProgram() {
+    reloadThenLookAgain().detach();
+}
+
 void FrontSwitchSetup::setKept(bool kept) {
     try {
         _switcher->setKept(kept);

@@ -43,4 +43,9 @@ private:
     platform::FrontApplication::Availability _availability;
 };
 
+// Another of our programs (veltrimctl) changed devices, profiles or the programs they follow:
+// everything is read again, nothing is written (the selected profile applied again would undo
+// the change), and the program in front is looked at again with the rules as stored now.
+void reloadForAnotherProgram();
+
 }  // namespace veltrim

@@ -100,11 +100,10 @@ bool onWindowClose(void* context) {
 
 // What veltrimctl and the program's other starts send on (the host shows the window itself).
 void onMessage(const char* message, void* /*context*/) {
-    // veltrimctl changed a device or a profile: the window shows what is stored and set now,
-    // and sets nothing itself (the selected profile applied again would undo the change).
-    if (std::string_view(message) == kReloadMessage) {
-        AppState::instance().reload(false, false).detach();
-    }
+    // veltrimctl changed a device, a profile or the programs one follows: the window shows what
+    // is stored and set now, and sets nothing itself (the selected profile applied again would
+    // undo the change) but what the program in front now calls for.
+    if (std::string_view(message) == kReloadMessage) reloadForAnotherProgram();
 }
 
 // The notification area's icon, the close that hides, and the start at sign-in.

@@ -288,6 +288,29 @@ TEST_F(FrontSwitchScreenTest, TheProgramsOfAnEditedOrDeletedProfileComeBackWithI
     EXPECT_EQ(rules(), shooter);
 }
 
+// veltrimctl's rule add and remove tell the window, which looks at the program in front again
+// (the terminal veltrimctl was typed in, or the game beside it).
+TEST_F(FrontSwitchScreenTest, ARuleThatAnotherProgramChangesCountsForTheProgramInFrontAtOnce) {
+    startSwitch();
+    watcher->bring(FakeFrontApplication::program(502, "/games/shooter"));
+    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
+    QTest::qWait(static_cast<int>(ProfileSwitcher::kSettle.count()) + 200);
+    ASSERT_EQ(state().selectedProfile()->name(), "Work");
+
+    settings().update([](ProgramSettings& s) {
+        s.applicationRules[named("Gaming")->id()] = {{Kind::name, "shooter"}};
+    });
+    reloadForAnotherProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(state().selectedProfile()->name() == "Gaming", 10000);
+    EXPECT_TRUE(state().selectedAutomatically());
+
+    settings().update([](ProgramSettings& s) { s.applicationRules.clear(); });
+    reloadForAnotherProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(state().selectedProfile()->name() == "Work", 10000);
+    EXPECT_FALSE(state().selectedAutomatically());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 10000));
+}
+
 // veltrimctl's rule add and remove meanwhile: the editor's save and its undo change only what
 // the editor changed.
 TEST_F(FrontSwitchScreenTest, ProgramsChangedByAnotherProgramSurviveTheEditorsSaveAndItsUndo) {

@@ -451,7 +451,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         auto task = command(Output{watchedOut, json});
         // However the command ends: a part may have changed before a failure.
         const ReloadRunningWindow reload(set->parsed() || create->parsed() || apply->parsed() ||
-                                         remove->parsed() || importCommand->parsed());
+                                         remove->parsed() || importCommand->parsed() ||
+                                         ruleAdd->parsed() || ruleRemove->parsed());
         scheduler->runUntilIdle();
         task.get();
         watchedOut.flush();

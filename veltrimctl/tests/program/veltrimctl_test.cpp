@@ -468,6 +468,9 @@ TEST_F(VeltrimctlTest, ChangesTellTheRunningWindowToReloadAndReadsDoNot) {
                                               {{"create", "Evening"}, true},
                                               {{"apply", "Evening"}, true},
                                               {{"apply", "Nowhere"}, true},
+                                              {{"rule", "add", "Evening", "shooter"}, true},
+                                              {{"rule", "list"}, false},
+                                              {{"rule", "remove", "Evening", "shooter"}, true},
                                               {{"export", "-"}, false},
                                               {{"delete", "Evening"}, true}}) {
         run(test.arguments);
