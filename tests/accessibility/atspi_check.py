@@ -210,6 +210,12 @@ def main():
     operated.append('row "Ember Chorus GEN 2" pressed, check box "Speaker mute" toggled to %s: '
                     "Headset set mute %d sent" % ("checked" if not was else "unchecked", wanted))
 
+    # What the toggle changed is told in the undo notice, which a screen reader reads as an alert.
+    change = "Speaker mute: %s -> %s" % (("on", "off") if was else ("off", "on"))
+    wait_for("the undo notice as an alert named by the change",
+             lambda: find(app, "alert", change))
+    operated.append('alert "%s" shown' % change)
+
     # The profile editor opened with the chip's edit badge: a dialog named by its title.
     act(find(app, "push button", "Edit Gaming"), "Press")
     dialog = wait_for("the profile editor", lambda: find(app, "dialog", None))

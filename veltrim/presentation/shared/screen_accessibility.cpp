@@ -8,6 +8,8 @@
 #include "presentation/profiles/profile_chip.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/shared/clickable.h"
+#include "presentation/shared/notice.h"
+#include "presentation/shared/undo_toast.h"
 #include "presentation/shared/window_buttons.h"
 
 namespace veltrim {
@@ -101,6 +103,10 @@ QAccessibleInterface* screenFactory(const QString&, QObject* object) {
     }
     if (dynamic_cast<ProfilesMenu*>(widget) != nullptr) {
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    }
+    // What they tell is read out when they show: alerts, not plain panels.
+    if (dynamic_cast<UndoToast*>(widget) != nullptr || dynamic_cast<Notice*>(widget) != nullptr) {
+        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
     }
     return nullptr;
 }
