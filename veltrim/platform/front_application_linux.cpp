@@ -57,6 +57,19 @@ std::string readLink(const std::string& path) {
     return target;
 }
 
+// Whether the process has ended and waits only to be collected by its parent (a zombie, whose
+// /proc entry stays but tells no executable). /proc/<pid>/stat: "pid (comm) state ...", where
+// comm may hold spaces and parentheses.
+bool hasEnded(std::int64_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 // The executable of a process: its path where /proc lets us read it (our own user's processes),
 // else the file name it was started with.
 ProgramIdentity identityOf(std::int64_t pid) {
@@ -260,6 +273,7 @@ public:
     bool isRunning(const FrontProgram& program) const override {
         if (program.pid <= 0) return false;
         if (::kill(static_cast<pid_t>(program.pid), 0) != 0 && errno != EPERM) return false;
+        if (hasEnded(program.pid)) return false;
         // The same process, not another that took its number.
         const std::string path = readLink("/proc/" + std::to_string(program.pid) + "/exe");
         return path.empty() || program.identity.path.empty() || path == program.identity.path;

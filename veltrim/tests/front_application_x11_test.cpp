@@ -239,5 +239,28 @@ TEST(FrontApplicationX11Test, TwoProgramsBroughtToTheFrontInTurnSwitchAsTheRules
     std::filesystem::remove_all(folder, ignored);
 }
 
+// A program that has ended and whose parent has not collected it yet (a launcher busy with
+// something else) runs no more: the profile chosen by hand may come back.
+TEST(FrontApplicationX11Test, AProgramThatEndedIsNotRunningBeforeItsParentCollectsIt) {
+    const auto watcher = platform::systemFrontApplication();
+    FrontProgram self;
+    self.kind = FrontProgram::Kind::program;
+    self.pid = ::getpid();
+    self.identity.path = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_TRUE(watcher->isRunning(self));
+
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    FrontProgram ended = self;
+    ended.pid = child;
+    // Waits for its end and leaves it uncollected.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(watcher->isRunning(ended));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(watcher->isRunning(ended));
+}
+
 }  // namespace
 }  // namespace veltrim
