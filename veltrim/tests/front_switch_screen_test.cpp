@@ -22,6 +22,7 @@
 #include "presentation/profiles/keep_profile_toggle.h"
 #include "presentation/profiles/profile_chip.h"
 #include "presentation/profiles/profile_editor.h"
+#include "presentation/shared/button.h"
 #include "presentation/profiles_menu.h"
 #include "presentation/tray.h"
 #include "qt_scheduler.h"
@@ -216,6 +217,21 @@ TEST_F(FrontSwitchScreenTest, TheEditorsApplicationsAddRemoveAndAreSavedWithTheP
     ASSERT_EQ(part->rules().size(), 3u);
     EXPECT_EQ(part->rules()[1], (ApplicationRule{Kind::path, "/games/racer/racer"}));
     EXPECT_EQ(part->rules()[2], (ApplicationRule{Kind::path, browsed}));
+
+    // Tab goes as the part reads: from the last device's tick through the chips' remove marks,
+    // then "Add program", then "Save", also for the chips added now.
+    std::vector<QWidget*> tabbed;
+    QWidget* next = profileEditor->rows().back();
+    for (int i = 0; i < 5; ++i) {
+        do {
+            next = next->nextInFocusChain();
+        } while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(&host));
+        tabbed.push_back(next);
+    }
+    const std::vector<QWidget*> reading{
+        part->chips()[0]->removeMark(), part->chips()[1]->removeMark(),
+        part->chips()[2]->removeMark(), part->addButton(), profileEditor->saveButton()};
+    EXPECT_EQ(tabbed, reading);
 
     // The first chip's remove mark by the keyboard; the focus moves on to the next mark.
     Clickable* mark = part->chips()[0]->removeMark();

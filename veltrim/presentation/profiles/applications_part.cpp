@@ -246,13 +246,25 @@ ApplicationsPart::ApplicationsPart(std::vector<ApplicationRule> rules, int width
 }
 
 void ApplicationsPart::rebuildChips() {
-    for (ProgramChip* chip : _chips) chip->deleteLater();
+    for (ProgramChip* chip : _chips) {
+        // Gone from the focus chain at once; deleted once the event that removed it is done.
+        chip->hide();
+        chip->deleteLater();
+    }
     _chips.clear();
     for (std::size_t i = 0; i < _rules.size(); ++i) {
         auto* chip = new ProgramChip(_rules[i], [this, i] { removeRule(i); }, this);
         chip->show();
         _chips.push_back(chip);
     }
+    // Tab as the part reads: the chips' remove marks, then "Add program" (a widget made later
+    // comes last in the window's chain, after "Save" and "Delete").
+    QWidget* previous = _add;
+    for (ProgramChip* chip : _chips) {
+        QWidget::setTabOrder(previous, chip->removeMark());
+        previous = chip->removeMark();
+    }
+    if (previous != _add) QWidget::setTabOrder(previous, _add);
     setFixedSize(_width, layOut(_width, true));
 }
 
