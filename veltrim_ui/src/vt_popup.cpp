@@ -82,6 +82,9 @@ VTPopup::VTPopup(QWidget* screen, QWidget* content, std::function<void()> onClos
         // setWidget turns the content's background filling on; the panel paints it instead.
         _content->setAutoFillBackground(false);
         _content->show();
+        // Content that grows or shrinks while open (a program added in the editor) gets the
+        // panel re-laid around it.
+        _content->installEventFilter(this);
     }
     setOnOutsideTap([this] { dismiss(); });
     setBlocksInput(true);
@@ -134,6 +137,14 @@ void VTPopup::layoutPanel() {
     _panel->setGeometry(panel);
     _scroll->setGeometry(
         QRect(QPoint(0, 0), panel.size()).adjusted(kPadding, kPadding, -kPadding, -kPadding));
+}
+
+bool VTPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _content && event->type() == QEvent::LayoutRequest && !isRemoved()) {
+        // After the content's own layout has taken the request (the filter sees it first).
+        QMetaObject::invokeMethod(this, [this] { layoutPanel(); }, Qt::QueuedConnection);
+    }
+    return OverlayLayer::eventFilter(watched, event);
 }
 
 void VTPopup::keyPressEvent(QKeyEvent* event) {

@@ -161,6 +161,7 @@ private slots:
     void popupClosesOnBackdropOnly();
     void popupBlocksTheScreenBelow();
     void popupScrollsTallContent();
+    void popupGrowsWithItsContent();
 
     void accessibleControlsShowRoleNameValueAndAct();
 };
@@ -932,6 +933,26 @@ void WidgetTests::popupScrollsTallContent() {
     QVERIFY(popup->panelRect().height() <= 720 - 2 * VTPopup::kInsetY);
     QCoreApplication::processEvents();
     QVERIFY(popup->scrollArea()->verticalScrollBar()->maximum() > 0);
+}
+
+// Content that grows while the popup is open (a program added in the editor) gets the room,
+// without a scroll bar while the window has it.
+void WidgetTests::popupGrowsWithItsContent() {
+    Window window;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* part = new QWidget;
+    part->setFixedSize(300, 200);
+    layout->addWidget(part);
+    VTPopup* popup = VTPopup::show(&window.widget, content);
+    QCOMPARE(popup->panelRect().height(), 200 + 2 * VTPopup::kPadding);
+
+    part->setFixedSize(300, 260);
+    QTRY_COMPARE(popup->panelRect().height(), 260 + 2 * VTPopup::kPadding);
+    QCoreApplication::processEvents();
+    QCOMPARE(popup->scrollArea()->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(popup->panelRect().center(), QRect(0, 0, 1280, 720).center());
 }
 
 // What a screen reader reads of the painted controls, and what it can do with them: the same
