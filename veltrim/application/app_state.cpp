@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "application/change_text.h"
 #include "application/peripherals_manager.h"
 #include "utils/errors.h"
 #include "utils/limits.h"
@@ -216,13 +217,20 @@ orrisk::Task<void> AppState::updateCurrentProfileFor(std::shared_ptr<orrisk::Per
 
 orrisk::Task<void> AppState::_record(std::shared_ptr<orrisk::Profile> inMemory,
                                      std::shared_ptr<orrisk::Peripheral> peripheral,
-                                     std::shared_ptr<const orrisk::Configuration> configuration) {
+                                     std::shared_ptr<const orrisk::Configuration> configuration,
+                                     std::shared_ptr<const orrisk::Configuration> leaving) {
     const auto guard = manager().profilesLock().hold();
     const auto stored = co_await manager().getProfiles();
     const auto found = std::find_if(stored.begin(), stored.end(),
                                     [&](const auto& p) { return p->id() == inMemory->id(); });
     // Deleted or locked by another program meanwhile: recording would bring it back.
     if (found == stored.end() || (*found)->isLocked()) co_return;
+    if (leaving != nullptr && configuration != nullptr) {
+        // Only what the step changed; what another program recorded since stays.
+        if (const auto now = (*found)->peripherals().find(*peripheral)) {
+            configuration = withChangesOf(now, leaving, configuration);
+        }
+    }
     const auto put = [&](orrisk::Profile& profile) {
         if (configuration != nullptr) {
             profile.peripherals().set(peripheral, configuration);
@@ -243,9 +251,10 @@ orrisk::Task<void> AppState::_record(std::shared_ptr<orrisk::Profile> inMemory,
     put(*inMemory);
 }
 
-orrisk::Task<void> AppState::restoreEntry(std::int64_t profileId,
-                                          std::shared_ptr<orrisk::Peripheral> peripheral,
-                                          std::shared_ptr<const orrisk::Configuration> configuration) {
+orrisk::Task<void> AppState::restoreEntry(
+    std::int64_t profileId, std::shared_ptr<orrisk::Peripheral> peripheral,
+    std::shared_ptr<const orrisk::Configuration> configuration,
+    std::shared_ptr<const orrisk::Configuration> leaving) {
     std::shared_ptr<orrisk::Profile> listed;
     if (_profiles != nullptr) {
         for (const auto& profile : *_profiles) {
@@ -255,7 +264,8 @@ orrisk::Task<void> AppState::restoreEntry(std::int64_t profileId,
     std::exception_ptr failure;
     try {
         if (listed != nullptr && !listed->isLocked()) {
-            co_await _record(listed, std::move(peripheral), std::move(configuration));
+            co_await _record(listed, std::move(peripheral), std::move(configuration),
+                             std::move(leaving));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -69,10 +69,13 @@ public:
     // Puts back the entry that profile `profileId` held for `peripheral` (null: it held none) in
     // the stored profile, read again under the lock, and in the list's object; not in a locked
     // profile or one deleted meanwhile. For undo and redo, which restore one entry and leave the
-    // profile's others as another program may have changed them. Notifies at the end.
+    // profile's others as another program may have changed them. With `leaving` (the entry the
+    // step goes back from), only the settings that differ between it and `configuration` are put
+    // back in the stored entry; the others stay as stored. Notifies at the end.
     orrisk::Task<void> restoreEntry(std::int64_t profileId,
                                     std::shared_ptr<orrisk::Peripheral> peripheral,
-                                    std::shared_ptr<const orrisk::Configuration> configuration);
+                                    std::shared_ptr<const orrisk::Configuration> configuration,
+                                    std::shared_ptr<const orrisk::Configuration> leaving = nullptr);
 
     // The profile edits of the window and veltrimctl. Each runs under the profiles lock on the
     // profiles as stored now (read again inside it), so another program's change made meanwhile
@@ -138,7 +141,8 @@ private:
     // deleted or locked meanwhile.
     orrisk::Task<void> _record(std::shared_ptr<orrisk::Profile> inMemory,
                                std::shared_ptr<orrisk::Peripheral> peripheral,
-                               std::shared_ptr<const orrisk::Configuration> configuration);
+                               std::shared_ptr<const orrisk::Configuration> configuration,
+                               std::shared_ptr<const orrisk::Configuration> leaving = nullptr);
     // Sets the profile list and sorts it, the selection following the identifier it had.
     void _replaceProfiles(ProfileList profiles, bool applySelected = true);
     // Sorts by priority, selects the profile with `selectedId` (none without one) and applies it.

@@ -181,4 +181,72 @@ std::shared_ptr<const orrisk::Configuration> sharingUnchangedParts(
     return target;
 }
 
+namespace {
+
+template <typename T>
+const T& chosen(const T& current, const T& from, const T& to) {
+    return from == to ? current : to;
+}
+
+std::shared_ptr<const orrisk::MouseDPI> stagesWithChanges(
+    const std::shared_ptr<const orrisk::MouseDPI>& current,
+    const std::shared_ptr<const orrisk::MouseDPI>& from,
+    const std::shared_ptr<const orrisk::MouseDPI>& to) {
+    if (*from == *to) return current;
+    const auto& now = current->values();
+    const auto& a = from->values();
+    const auto& b = to->values();
+    if (now.size() != a.size() || a.size() != b.size()) return to;
+    std::vector<orrisk::DPIValue> stages;
+    for (std::size_t i = 0; i < b.size(); ++i) stages.push_back(chosen(now[i], a[i], b[i]));
+    return std::make_shared<const orrisk::MouseDPI>(std::move(stages));
+}
+
+}  // namespace
+
+std::shared_ptr<const orrisk::Configuration> withChangesOf(
+    const std::shared_ptr<const orrisk::Configuration>& current,
+    const std::shared_ptr<const orrisk::Configuration>& from,
+    const std::shared_ptr<const orrisk::Configuration>& to) {
+    using orrisk::HeadsetConfiguration;
+    using orrisk::KeyboardConfiguration;
+    using orrisk::MouseConfiguration;
+    if (current == nullptr || from == nullptr || to == nullptr || current->isDrawn()) return to;
+    if (const auto* now = dynamic_cast<const MouseConfiguration*>(current.get())) {
+        const auto* a = dynamic_cast<const MouseConfiguration*>(from.get());
+        const auto* b = dynamic_cast<const MouseConfiguration*>(to.get());
+        if (a == nullptr || b == nullptr) return to;
+        return std::make_shared<const MouseConfiguration>(
+            sameLighting(*a->rgb(), *b->rgb()) ? now->rgb() : b->rgb(),
+            chosen(now->pr(), a->pr(), b->pr()), stagesWithChanges(now->dpi(), a->dpi(), b->dpi()));
+    }
+    if (dynamic_cast<const KeyboardConfiguration*>(current.get()) != nullptr) {
+        const auto* a = dynamic_cast<const KeyboardConfiguration*>(from.get());
+        const auto* b = dynamic_cast<const KeyboardConfiguration*>(to.get());
+        if (a == nullptr || b == nullptr) return to;
+        return sameLighting(*a->rgb(), *b->rgb()) ? current : to;
+    }
+    if (const auto* now = dynamic_cast<const HeadsetConfiguration*>(current.get())) {
+        const auto* a = dynamic_cast<const HeadsetConfiguration*>(from.get());
+        const auto* b = dynamic_cast<const HeadsetConfiguration*>(to.get());
+        if (a == nullptr || b == nullptr) return to;
+        const auto& s = *now->speaker();
+        const auto& sa = *a->speaker();
+        const auto& sb = *b->speaker();
+        const auto& m = *now->mic();
+        const auto& ma = *a->mic();
+        const auto& mb = *b->mic();
+        return std::make_shared<const HeadsetConfiguration>(
+            std::make_shared<const orrisk::HeadsetSpeaker>(
+                chosen(s.mute(), sa.mute(), sb.mute()),
+                chosen(s.volume(), sa.volume(), sb.volume()),
+                chosen(s.leftChannelVolume(), sa.leftChannelVolume(), sb.leftChannelVolume()),
+                chosen(s.rightChannelVolume(), sa.rightChannelVolume(), sb.rightChannelVolume())),
+            std::make_shared<const orrisk::HeadsetMic>(
+                chosen(m.mute(), ma.mute(), mb.mute()),
+                chosen(m.volume(), ma.volume(), mb.volume())));
+    }
+    return to;
+}
+
 }  // namespace veltrim

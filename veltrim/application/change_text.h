@@ -26,4 +26,13 @@ std::shared_ptr<const orrisk::Configuration> sharingUnchangedParts(
     const std::shared_ptr<const orrisk::Configuration>& current,
     const std::shared_ptr<const orrisk::Configuration>& target);
 
+// `current` with the change from `from` to `to` made on it: each setting that differs between
+// `from` and `to` (the lighting as a whole, the polling rate, each DPI stage, each headset
+// setting) takes `to`'s value, every other keeps `current`'s, which another program may have
+// changed since. `to` whole when the three are not of one kind (or a DPI stage count differs).
+std::shared_ptr<const orrisk::Configuration> withChangesOf(
+    const std::shared_ptr<const orrisk::Configuration>& current,
+    const std::shared_ptr<const orrisk::Configuration>& from,
+    const std::shared_ptr<const orrisk::Configuration>& to);
+
 }  // namespace veltrim

@@ -101,9 +101,13 @@ void selectProfile(std::optional<std::int64_t> id) {
 
 struct DeviceMove {
     std::shared_ptr<orrisk::Peripheral> peripheral;
+    // The side the step goes to, and the side it leaves: only what differs between them is
+    // put back, on the device and in the profile's entry.
     std::shared_ptr<const orrisk::Configuration> configuration;
+    std::shared_ptr<const orrisk::Configuration> leaving;
     std::optional<std::int64_t> profileId;
     std::shared_ptr<const orrisk::Configuration> entry;
+    std::shared_ptr<const orrisk::Configuration> entryLeaving;
 };
 
 }  // namespace
@@ -229,8 +233,9 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
             notConnected.push_back(part.device->name());
             continue;
         }
-        moves.push_back({std::move(peripheral), configuration, part.profileId,
-                         forward ? part.entryAfter : part.entryBefore});
+        moves.push_back({std::move(peripheral), configuration, forward ? part.before : part.after,
+                         part.profileId, forward ? part.entryAfter : part.entryBefore,
+                         forward ? part.entryBefore : part.entryAfter});
     }
     const bool selects = step.selectedBefore != step.selectedAfter;
     if (moves.empty() && !step.profile && !selects && !notConnected.empty()) {
@@ -274,9 +279,11 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
     std::vector<std::pair<const DeviceMove*, orrisk::Task<bool>>> writes;
     for (const DeviceMove& planned : moves) {
         try {
-            // Whole, as a profile's entry: it owes nothing to what the page shows now.
-            auto configuration =
-                sharingUnchangedParts(planned.peripheral->config(), planned.configuration);
+            // The settings the step changed, on what the device holds now: another program
+            // (veltrimctl) may have changed the others since, and keeps them.
+            const auto current = planned.peripheral->config();
+            auto configuration = sharingUnchangedParts(
+                current, withChangesOf(current, planned.leaving, planned.configuration));
             writes.emplace_back(&planned,
                                 manager().update(planned.peripheral, std::move(configuration),
                                                  orrisk::PeripheralsManager::Source::profile));
@@ -291,7 +298,7 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
             co_await std::move(write);
             if (planned->profileId) {
                 co_await AppState::instance().restoreEntry(*planned->profileId, planned->peripheral,
-                                                           planned->entry);
+                                                           planned->entry, planned->entryLeaving);
             }
         } catch (...) {
             if (!failure) failure = std::current_exception();

@@ -62,5 +62,52 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Nothing", PeripheralType::mouse, kMouse, kMouse, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A step's change made again on settings that another program changed since: the step's
+// settings change, the others keep what they hold now.
+struct MergeCase {
+    const char* name;
+    PeripheralType type;
+    const char* current;
+    const char* from;
+    const char* to;
+    const char* result;
+};
+
+class ChangesOfAStepTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(ChangesOfAStepTest, ChangeOnlyWhatTheStepChanged) {
+    const MergeCase& merge = GetParam();
+    const auto read = [&](const char* text) {
+        return orrisk::Configuration::fromJson(nlohmann::ordered_json::parse(text), merge.type);
+    };
+    EXPECT_EQ(withChangesOf(read(merge.current), read(merge.from), read(merge.to))->toJson(),
+              read(merge.result)->toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merges, ChangesOfAStepTest,
+    ::testing::Values(
+        MergeCase{"PollingRateKeepsAnotherDpiStage", PeripheralType::mouse,
+                  R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3},"pr":500,"dpi":"ff0000:1200,00ff00:800"})",
+                  R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3},"pr":250,"dpi":"ff0000:400,00ff00:800"})",
+                  kMouse,
+                  R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3},"pr":500,"dpi":"ff0000:1200,00ff00:800"})"},
+        MergeCase{"OneDpiStageBesideAnother", PeripheralType::mouse,
+                  R"({"rgb":{"mode":"wave","colors":["ff0000","ff0000"],"speed":1,"brightness":1},"pr":500,"dpi":"ff0000:1200,00ff00:1600"})",
+                  R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3},"pr":500,"dpi":"ff0000:400,00ff00:1600"})",
+                  kMouse,
+                  R"({"rgb":{"mode":"wave","colors":["ff0000","ff0000"],"speed":1,"brightness":1},"pr":500,"dpi":"ff0000:1200,00ff00:800"})"},
+        MergeCase{"LightingAsAWhole", PeripheralType::mouse,
+                  R"({"rgb":{"mode":"wave","colors":["ff0000","ff0000"],"speed":1,"brightness":1},"pr":1000,"dpi":"ff0000:400,00ff00:800"})",
+                  R"({"rgb":{"mode":"wave","colors":["ff0000","ff0000"],"speed":1,"brightness":1},"pr":500,"dpi":"ff0000:400,00ff00:800"})",
+                  kMouse,
+                  R"({"rgb":{"mode":"static","colors":["ff0000"],"speed":null,"brightness":3},"pr":1000,"dpi":"ff0000:400,00ff00:800"})"},
+        MergeCase{"MuteKeepsAnotherVolume", PeripheralType::headset,
+                  R"({"speaker":{"mute":1,"volume":70,"left_channel_volume":50,"right_channel_volume":50},"mic":{"mute":0,"volume":10}})",
+                  R"({"speaker":{"mute":1,"volume":40,"left_channel_volume":50,"right_channel_volume":50},"mic":{"mute":0,"volume":30}})",
+                  kHeadset,
+                  R"({"speaker":{"mute":0,"volume":70,"left_channel_volume":50,"right_channel_volume":50},"mic":{"mute":0,"volume":10}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace veltrim

@@ -548,6 +548,41 @@ TEST_F(UndoTest, AStepWhoseDeviceIsUnpluggedIsSkippedWithANotice) {
     EXPECT_EQ(history().nextRedo()->description, "Profile \"Fresh\" created");
 }
 
+// Another program (veltrimctl set) changed other settings of the device, and recorded them in
+// the selected profile, since the step: undo and redo put back only what the step changed.
+TEST_F(UndoTest, UndoAndRedoKeepTheSettingsAnotherProgramChangedSince) {
+    finish(changeMouse({.pr = 250}));
+    const std::string stages =
+        "ff0000:1200,00ff00:1600,0000ff:600,00ffff:800,ffff00:1200,ff00ff:2400";
+    ASSERT_TRUE(client->mouseDPI(kMouseId, "set", stages).success());
+    Json gaming = Json::parse(listedProfile(2)->toString());
+    for (auto& entry : gaming["peripherals"]) {
+        if (entry["type"] == "mouse") entry["configuration"]["dpi"] = stages;
+    }
+    ASSERT_TRUE(client->profile("save", 2, gaming.dump()).success());
+    finish(state().reload(false, false));  // as the window does when veltrimctl tells it
+    requestsSinceLastCall();
+    const auto storedMouse = [&] {
+        const Json stored = Json::parse(seen().stored.at(2));
+        for (const auto& entry : stored["peripherals"]) {
+            if (entry["type"] == "mouse") return entry["configuration"];
+        }
+        return Json();
+    };
+
+    finish(history().undo());
+    EXPECT_THAT(writesSinceLastCall(), ElementsAre("MousePollingRate set 500", "Profile save 2"));
+    EXPECT_EQ(mouse()->configuration()->dpi()->toString(), stages);
+    EXPECT_EQ(storedMouse()["dpi"], stages);
+    EXPECT_EQ(storedMouse()["pr"], 500);
+
+    finish(history().redo());
+    EXPECT_THAT(writesSinceLastCall(), ElementsAre("MousePollingRate set 250", "Profile save 2"));
+    EXPECT_EQ(mouse()->configuration()->dpi()->toString(), stages);
+    EXPECT_EQ(storedMouse()["dpi"], stages);
+    EXPECT_EQ(storedMouse()["pr"], 250);
+}
+
 // Another program's change of the profile since the edit is kept: the undo is refused and the
 // step goes.
 TEST_F(UndoTest, AProfileThatAnotherProgramChangedIsLeftAsItIs) {
