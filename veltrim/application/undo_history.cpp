@@ -266,6 +266,26 @@ orrisk::Task<void> UndoHistory::_step(bool forward) {
             throw;
         }
     }
+    // The profile in use is no longer the one the step left (the program in front chose another
+    // since, which is no step of its own): only the recording profile's entry goes back, and
+    // the devices and the selection stay with the profile in use.
+    const auto selectedNow = AppState::instance().selectedProfile();
+    const std::optional<std::int64_t> inUse =
+        selectedNow != nullptr ? std::optional(selectedNow->id()) : std::nullopt;
+    if (!selects && inUse != (forward ? step.selectedBefore : step.selectedAfter)) {
+        std::exception_ptr failure;
+        for (const DeviceMove& planned : moves) {
+            if (!planned.profileId) continue;
+            try {
+                co_await AppState::instance().restoreEntry(*planned.profileId, planned.peripheral,
+                                                           planned.entry, planned.entryLeaving);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
     selectProfile(forward ? step.selectedAfter : step.selectedBefore);
     // One device's change is shown as it goes back: its page comes up.
     if (moves.size() == 1) {

@@ -583,6 +583,39 @@ TEST_F(UndoTest, UndoAndRedoKeepTheSettingsAnotherProgramChangedSince) {
     EXPECT_EQ(storedMouse()["pr"], 250);
 }
 
+// The program in front chose another profile since the change (no step of its own): the undo
+// puts back the entry of the profile that recorded it, and the devices and the selection stay
+// with the profile in use.
+TEST_F(UndoTest, AChangeOfAProfileNoLongerInUseGoesBackInItsEntryAlone) {
+    finish(changeMouse({.pr = 250}));
+    const auto work = listedProfile(1);
+    orrisk::peripheralsManager->applyProfile(*work);
+    state().setSelectedProfile(work, true);
+    scheduler->advance(milliseconds(1000));
+    const auto workRate = mouse()->configuration()->pr();
+    ASSERT_NE(workRate, 250);
+    requestsSinceLastCall();
+    const auto storedRate = [&] {
+        const Json stored = Json::parse(seen().stored.at(2));
+        for (const auto& entry : stored["peripherals"]) {
+            if (entry["type"] == "mouse") return entry["configuration"]["pr"];
+        }
+        return Json();
+    };
+
+    finish(history().undo());
+    EXPECT_THAT(writesSinceLastCall(), ElementsAre("Profile save 2"));
+    EXPECT_EQ(storedRate(), 500);
+    EXPECT_EQ(mouse()->configuration()->pr(), workRate);
+    EXPECT_EQ(state().selectedProfile()->id(), 1);
+    EXPECT_TRUE(state().selectedAutomatically());
+
+    finish(history().redo());
+    EXPECT_THAT(writesSinceLastCall(), ElementsAre("Profile save 2"));
+    EXPECT_EQ(storedRate(), 250);
+    EXPECT_EQ(mouse()->configuration()->pr(), workRate);
+}
+
 // Another program's change of the profile since the edit is kept: the undo is refused and the
 // step goes.
 TEST_F(UndoTest, AProfileThatAnotherProgramChangedIsLeftAsItIs) {
