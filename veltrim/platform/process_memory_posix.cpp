@@ -42,7 +42,8 @@ std::vector<ReadOnlyFilePages> readOnlyFilePages() {
         // "start-end perms offset dev inode   path"
         if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions,
                         &pathAt) == 3) {
-            const std::string path = pathAt > 0 ? line.substr(static_cast<std::size_t>(pathAt)) : "";
+            const std::string path =
+                pathAt > 0 ? line.substr(static_cast<std::size_t>(pathAt)) : "";
             // Files only: not the heap, stacks or the kernel's pages ("[vdso]"), nor devices.
             candidate = permissions[1] == '-' && permissions[3] == 'p' && path.size() > 1 &&
                         path[0] == '/' && path.compare(0, 5, "/dev/") != 0;

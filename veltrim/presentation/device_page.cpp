@@ -194,10 +194,10 @@ void DevicePicture::prepare() {
     if (_pixelSize.isEmpty()) return;
     const qreal ratio = decodedRatio();
     if (_preparation && _preparation->ratio == ratio) return;
-    _preparation = Preparation{
-        ratio, image_work::start([files = files(ratio), shown = shownPixels(ratio)] {
-            return decodePicture(files, shown);
-        })};
+    _preparation =
+        Preparation{ratio, image_work::start([files = files(ratio), shown = shownPixels(ratio)] {
+                        return decodePicture(files, shown);
+                    })};
 }
 
 void DevicePicture::load() {

@@ -472,7 +472,8 @@ void MainScreen::hideEvent(QHideEvent* event) {
     if (_background) _background->release();
     // What was freed (here and by the pictures, whose hiding comes after this) goes back to the
     // system once the hiding is over.
-    QMetaObject::invokeMethod(this, [] { platform::returnFreeMemory(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { platform::returnFreeMemory(); }, Qt::QueuedConnection);
 }
 
 void MainScreen::showEvent(QShowEvent* event) {

@@ -1,5 +1,7 @@
 // What the hidden program gives back to the system, and what it must keep (Linux: glibc's heap
 // and the pages of mapped files; Windows leaves both to the system's own calls).
+#include "platform/process_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/process_memory.h"
 
 #if defined(__linux__)
 #include <fcntl.h>

@@ -293,7 +293,8 @@ TEST(CoarseBlurTest, WiderDeviationsStayCloseToTheExactBlur) {
     QImage gradient(400, 300, QImage::Format_RGB32);
     for (int y = 0; y < gradient.height(); ++y) {
         for (int x = 0; x < gradient.width(); ++x) {
-            gradient.setPixel(x, y, qRgb(0x15 + x * 40 / 400, 0x18 + y * 30 / 300, 0x1c + (x + y) / 20));
+            gradient.setPixel(x, y,
+                              qRgb(0x15 + x * 40 / 400, 0x18 + y * 30 / 300, 0x1c + (x + y) / 20));
         }
     }
     // Clear of the borders, where the reduced image repeats its edge blocks, not pixels.
@@ -380,9 +381,9 @@ TEST(GrainTest, FaintCentredTheSameForEveryChannelAndRepeatable) {
     QImage ends(40, 50, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < ends.height(); ++y) {
         for (int x = 0; x < ends.width(); ++x) {
-            reinterpret_cast<QRgb*>(ends.scanLine(y))[x] =
-                y < 20 ? qRgba(0, 0, 0, 255)
-                       : y < 40 ? qRgba(255, 254, 255, 255) : qRgba(90, 88, 89, 90);
+            reinterpret_cast<QRgb*>(ends.scanLine(y))[x] = y < 20   ? qRgba(0, 0, 0, 255)
+                                                           : y < 40 ? qRgba(255, 254, 255, 255)
+                                                                    : qRgba(90, 88, 89, 90);
         }
     }
     addGrain(ends);

@@ -213,8 +213,8 @@ Between between(int position, int factor, int count) {
     // Reduced pixel i is the block from i * factor, centred on i * factor + (factor - 1) / 2.
     const int numerator = 2 * position - factor + 1;
     const int denominator = 2 * factor;
-    const int first = numerator >= 0 ? numerator / denominator
-                                     : -((-numerator + denominator - 1) / denominator);
+    const int first =
+        numerator >= 0 ? numerator / denominator : -((-numerator + denominator - 1) / denominator);
     const int remainder = numerator - first * denominator;
     return {std::clamp(first, 0, count - 1), std::clamp(first + 1, 0, count - 1),
             static_cast<std::uint32_t>((remainder * 256 + factor) / denominator)};
@@ -229,18 +229,18 @@ CoarseBlur::CoarseBlur(const QImage& source, double sigma) : _sigma(sigma) {
     const QImage image =
         direct ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Blocks of sigma / 2 leave a deviation of about two reduced pixels to blur with, which the
-    // interpolation reads back within a level or two; 16 at most, for the sums' 16-bit lanes.
+    // interpolation reads back within a level or two (blocks of 16 pixels at most).
     _factor = std::clamp(static_cast<int>(sigma / 2), 1, 16);
     // The averaging (a box of the factor's width) and the interpolation (a tent, varying with
     // the position inside a block) blur too; the Gaussian makes up the rest of the variance.
     double tent = 0;
     for (int k = 0; k < _factor; ++k) {
-        const Between at = between(k, _factor, 2);
+        const Between at = between(_factor + k, _factor, 3);  // the phases between two centres
         const double t = at.first == at.second ? 0 : at.weight / 256.0;
         tent += t * (1 - t);
     }
-    const double variance = sigma * sigma - (_factor * _factor - 1) / 12.0 -
-                            tent / _factor * _factor * _factor;
+    const double variance =
+        sigma * sigma - (_factor * _factor - 1) / 12.0 - tent / _factor * _factor * _factor;
     const double reducedSigma = std::sqrt(std::max(0.0, variance)) / _factor;
     const QImage reduced = _factor == 1 ? image : averagedBlocks(image, _factor);
     _reduced = gaussianBlur(reduced, reduced.rect(), reducedSigma);
@@ -264,13 +264,15 @@ QImage CoarseBlur::area(const QRect& area) const {
     std::vector<std::uint64_t> redBlueRow(alphaGreenRow.size());
     for (int y = 0; y < area.height(); ++y) {
         const Between row = between(area.top() + y, _factor, _reduced.height());
-        const auto* above = reinterpret_cast<const std::uint32_t*>(_reduced.constScanLine(row.first));
+        const auto* above =
+            reinterpret_cast<const std::uint32_t*>(_reduced.constScanLine(row.first));
         const auto* below =
             reinterpret_cast<const std::uint32_t*>(_reduced.constScanLine(row.second));
         const std::uint64_t down = row.weight;
         const std::uint64_t up = 256 - row.weight;
         for (int i = firstColumn; i <= lastColumn; ++i) {
-            alphaGreenRow[i - firstColumn] = up * alphaGreen(above[i]) + down * alphaGreen(below[i]);
+            alphaGreenRow[i - firstColumn] =
+                up * alphaGreen(above[i]) + down * alphaGreen(below[i]);
             redBlueRow[i - firstColumn] = up * redBlue(above[i]) + down * redBlue(below[i]);
         }
         // Each lane now holds at most 255 * 256; weighed again by 256 it stays below 2^24.
@@ -281,9 +283,8 @@ QImage CoarseBlur::area(const QRect& area) const {
             const std::uint64_t left = 256 - column.weight;
             const std::size_t first = column.first - firstColumn;
             const std::size_t second = column.second - firstColumn;
-            out[x] = packed(
-                kHalves + left * alphaGreenRow[first] + right * alphaGreenRow[second],
-                kHalves + left * redBlueRow[first] + right * redBlueRow[second]);
+            out[x] = packed(kHalves + left * alphaGreenRow[first] + right * alphaGreenRow[second],
+                            kHalves + left * redBlueRow[first] + right * redBlueRow[second]);
         }
     }
     return result;
@@ -344,8 +345,7 @@ void addGrain(QImage& image) {
                 const __m128i up = _mm_andnot_si128(negative, offset);
                 const __m128i down = _mm_and_si128(negative, _mm_sub_epi8(zero, offset));
                 auto* at = reinterpret_cast<__m128i*>(line + x);
-                const __m128i pixels =
-                    _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(at), up), down);
+                const __m128i pixels = _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(at), up), down);
                 __m128i alpha = _mm_srli_epi32(pixels, 24);
                 alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
                 alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
