@@ -22,9 +22,10 @@ QImage gaussianBlur(const QImage& source, const QRect& area, double sigma);
 // areas to be cut from it. A blur this wide keeps no detail finer than a few pixels, so the image
 // is averaged in blocks of about sigma / 2 pixels, that small image is blurred (gaussianBlur, with
 // the deviation the averaging and the reading back leave to it) and each area is read back from
-// it with bilinear interpolation: within a level or two of gaussianBlur() of the same area, at a
-// small part of its cost, and a 1400 x 800 image is held in some 300 KiB. Edge pixels are repeated
-// beyond the image's borders, as in gaussianBlur().
+// it with bilinear interpolation: on images like the backgrounds within a level of gaussianBlur()
+// of the same area (a few levels across hard edges), at a small part of its cost, and a 1400 x 800
+// image is held in some 300 KiB. Beyond the image's borders its edge blocks are repeated (the edge
+// pixels in gaussianBlur()).
 class CoarseBlur {
 public:
     CoarseBlur() = default;
