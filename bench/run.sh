@@ -157,7 +157,8 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   echo
   echo "## Start-up"
   echo
-  echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine),"
+  echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine, in"
+  echo "${ROUNDS:-4} rounds that each run every program, so that a change of the machine's load falls on all alike),"
   echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`), on a 1920 x 1080 offscreen screen."
   echo "The floor window draws the first background image scaled to the window and one line in one of"
   echo "our faces; the program's first frame is at 1280 x 720, its complete first look (the frame with"

@@ -26,13 +26,14 @@
 #   bare_window --text   one line in the default font, for reference (the font system's share)
 #
 # Reports the median wall time and the mean CPU time (user + system; on a busy machine it varies
-# much less) from hyperfine, the instructions up to the first frame (callgrind, when valgrind is
-# installed: of all threads, and of the GUI thread alone), and the median peak resident memory of several /usr/bin/time runs, each as ratios to
-# the plain and to the floor window. Reports; never fails on the figures.
+# much less) from hyperfine (in rounds), the instructions up to the first frame (callgrind, when
+# valgrind is installed: of all threads, and of the GUI thread alone), and the median peak
+# resident memory of several /usr/bin/time runs, each as ratios to the plain and to the floor
+# window. Reports; never fails on the figures.
 #
 # Usage: bench/startup.sh [build dir]   (default build/release; needs the targets veltrim, app
-#        and bare_window). RUNS (default 20) and MEMORY_RUNS (default 7) set the repetitions;
-#        with FIGURES=<file> the figures are also written there as name=value lines.
+#        and bare_window). RUNS (default 20), ROUNDS (4) and MEMORY_RUNS (default 7) set the
+#        repetitions; with FIGURES=<file> the figures are also written there as name=value lines.
 set -euo pipefail
 
 build_dir=${1:-build/release}
@@ -82,14 +83,38 @@ visit="env VELTRIM_QUIT_AFTER_FIRST_FRAME=visit $veltrim"
 floor="$bare --floor $resources"
 floor_started="$bare --floor $resources --size 1400x800"
 
-hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
-  -n veltrim "$first_frame" \
-  -n veltrim_look "$look" \
-  -n veltrim_settled "$settled" \
-  -n bare_window "$bare" \
-  -n bare_window_floor "$floor" \
-  -n bare_window_floor_started "$floor_started" \
-  -n bare_window_text "$bare --text" >&2
+# In ROUNDS rounds (4 by default), each program's share of the runs in every round: a change of
+# the machine's load during the benchmark falls on all programs alike, not on the ones timed
+# then. The median and the mean CPU time are over all runs.
+rounds=${ROUNDS:-4}
+per_round=$(( (runs + rounds - 1) / rounds ))
+for round in $(seq "$rounds"); do
+  hyperfine --warmup "$([ "$round" -eq 1 ] && echo 3 || echo 1)" --runs "$per_round" --style basic \
+    --export-json "$work/times.$round.json" \
+    -n veltrim "$first_frame" \
+    -n veltrim_look "$look" \
+    -n veltrim_settled "$settled" \
+    -n bare_window "$bare" \
+    -n bare_window_floor "$floor" \
+    -n bare_window_floor_started "$floor_started" \
+    -n bare_window_text "$bare --text" >&2
+done
+# As hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds).
+python3 - "$work" "$rounds" >"$work/times.csv" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+times, user, system = {}, {}, {}
+for r in range(1, rounds + 1):
+    for result in json.load(open(f"{work}/times.{r}.json"))["results"]:
+        name = result["command"]
+        times.setdefault(name, []).extend(result["times"])
+        user.setdefault(name, []).extend(result["user"] for _ in result["times"])
+        system.setdefault(name, []).extend(result["system"] for _ in result["times"])
+print("command,mean,stddev,median,user,system,min,max")
+for name, t in times.items():
+    print(",".join(str(v) for v in (name, statistics.mean(t), statistics.pstdev(t), statistics.median(t),
+                                    statistics.mean(user[name]), statistics.mean(system[name]), min(t), max(t))))
+PY
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
