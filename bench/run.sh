@@ -118,8 +118,9 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
     'BEGIN { printf "| start-up to the first frame, demo devices, against the plain window | %.2fx (%.1f / %.1f ms); CPU %.2fx | 1.15x | %s |\n",
              w / b, w, b, c / cb, (w / b <= 1.15) ? "met" : "**missed**" }'
   awk -v i="$instructions_veltrim" -v ib="$instructions_bare_window" -v it="$instructions_bare_window_text" \
-    'BEGIN { if (i != "nan" && ib != "nan") printf "| instructions to the first frame against the plain window (callgrind; exit not counted) | %.2fx (%.1f / %.1f M; one line of text alone %.2fx) | 1.15x | %s |\n",
-             i / ib, i / 1e6, ib / 1e6, it / ib, (i / ib <= 1.15) ? "met" : "**missed**" }'
+      -v g="$gui_instructions_veltrim" -v gb="$gui_instructions_bare_window" \
+    'BEGIN { if (i != "nan" && ib != "nan") printf "| instructions to the first frame against the plain window (callgrind, all threads; exit not counted) | %.2fx (%.1f / %.1f M; one line of text alone %.2fx; the GUI threads alone %.2fx, %.1f / %.1f M) | 1.15x | %s |\n",
+             i / ib, i / 1e6, ib / 1e6, it / ib, g / gb, g / 1e6, gb / 1e6, (i / ib <= 1.15) ? "met" : "**missed**" }'
   awk -v w="$wall_veltrim" -v f="$wall_bare_window_floor" -v c="$cpu_veltrim" -v cf="$cpu_bare_window_floor" \
     'BEGIN { printf "| start-up to the first frame, against the floor window | %.2fx (%.1f / %.1f ms); CPU %.2fx | (information) | |\n",
              w / f, w, f, c / cf }'
@@ -156,14 +157,17 @@ dirty=$(git -C "$here" status --porcelain 2>/dev/null | grep -q . && echo " (wit
   echo
   echo "## Start-up"
   echo
-  echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine),"
+  echo "Median wall time and mean CPU time (user + system) of $(echo "${RUNS:-20}") runs after 3 warm-ups (hyperfine, in"
+  echo "${ROUNDS:-4} rounds that each run every program, so that a change of the machine's load falls on all alike),"
   echo "median peak resident memory of ${MEMORY_RUNS:-7} runs (\`/usr/bin/time -v\`), on a 1920 x 1080 offscreen screen."
   echo "The floor window draws the first background image scaled to the window and one line in one of"
   echo "our faces; the program's first frame is at 1280 x 720, its complete first look (the frame with"
   echo "the images that follow the first frame) and its settled state (the look, then the deferred"
   echo "device writes) at 1400 x 800. Wall and CPU times are of the whole process, its exit included;"
-  echo "the instructions count only what runs before the quit that follows the first frame (the plain"
-  echo "window sets up the font system only at its exit). The peak memory of the visit is of a settled"
+  echo "the instructions (callgrind) count only what runs before the quit that follows the frame a run"
+  echo "ends with, on all threads, and on the GUI thread alone beside them (the program decodes its"
+  echo "images on a thread of its own, Qt paints large areas on threads of its pool; the plain window"
+  echo "sets up the font system only at its exit). The peak memory of the visit is of a settled"
   echo "run that then selects the other devices in turn, each after the last one's cross-fade; the"
   echo "hidden program is hidden as in the tray (the window's show allowed no more), then shown again."
   echo

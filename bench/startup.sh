@@ -26,13 +26,14 @@
 #   bare_window --text   one line in the default font, for reference (the font system's share)
 #
 # Reports the median wall time and the mean CPU time (user + system; on a busy machine it varies
-# much less) from hyperfine, the instructions up to the first frame (callgrind, when valgrind is
-# installed), and the median peak resident memory of several /usr/bin/time runs, each as ratios to
-# the plain and to the floor window. Reports; never fails on the figures.
+# much less) from hyperfine (in rounds), the instructions up to the first frame (callgrind, when
+# valgrind is installed: of all threads, and of the GUI thread alone), and the median peak
+# resident memory of several /usr/bin/time runs, each as ratios to the plain and to the floor
+# window. Reports; never fails on the figures.
 #
 # Usage: bench/startup.sh [build dir]   (default build/release; needs the targets veltrim, app
-#        and bare_window). RUNS (default 20) and MEMORY_RUNS (default 7) set the repetitions;
-#        with FIGURES=<file> the figures are also written there as name=value lines.
+#        and bare_window). RUNS (default 20), ROUNDS (4) and MEMORY_RUNS (default 7) set the
+#        repetitions; with FIGURES=<file> the figures are also written there as name=value lines.
 set -euo pipefail
 
 build_dir=${1:-build/release}
@@ -82,14 +83,38 @@ visit="env VELTRIM_QUIT_AFTER_FIRST_FRAME=visit $veltrim"
 floor="$bare --floor $resources"
 floor_started="$bare --floor $resources --size 1400x800"
 
-hyperfine --warmup 3 --runs "$runs" --style basic --export-csv "$work/times.csv" \
-  -n veltrim "$first_frame" \
-  -n veltrim_look "$look" \
-  -n veltrim_settled "$settled" \
-  -n bare_window "$bare" \
-  -n bare_window_floor "$floor" \
-  -n bare_window_floor_started "$floor_started" \
-  -n bare_window_text "$bare --text" >&2
+# In ROUNDS rounds (4 by default), each program's share of the runs in every round: a change of
+# the machine's load during the benchmark falls on all programs alike, not on the ones timed
+# then. The median and the mean CPU time are over all runs.
+rounds=${ROUNDS:-4}
+per_round=$(( (runs + rounds - 1) / rounds ))
+for round in $(seq "$rounds"); do
+  hyperfine --warmup "$([ "$round" -eq 1 ] && echo 3 || echo 1)" --runs "$per_round" --style basic \
+    --export-json "$work/times.$round.json" \
+    -n veltrim "$first_frame" \
+    -n veltrim_look "$look" \
+    -n veltrim_settled "$settled" \
+    -n bare_window "$bare" \
+    -n bare_window_floor "$floor" \
+    -n bare_window_floor_started "$floor_started" \
+    -n bare_window_text "$bare --text" >&2
+done
+# As hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds).
+python3 - "$work" "$rounds" >"$work/times.csv" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+times, user, system = {}, {}, {}
+for r in range(1, rounds + 1):
+    for result in json.load(open(f"{work}/times.{r}.json"))["results"]:
+        name = result["command"]
+        times.setdefault(name, []).extend(result["times"])
+        user.setdefault(name, []).extend(result["user"] for _ in result["times"])
+        system.setdefault(name, []).extend(result["system"] for _ in result["times"])
+print("command,mean,stddev,median,user,system,min,max")
+for name, t in times.items():
+    print(",".join(str(v) for v in (name, statistics.mean(t), statistics.pstdev(t), statistics.median(t),
+                                    statistics.mean(user[name]), statistics.mean(system[name]), min(t), max(t))))
+PY
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -124,22 +149,38 @@ memory_kib[bare_window_text]=$(peak_kib "$bare --text")
 # Instructions up to the first frame (callgrind, when valgrind is installed): the part of the run
 # before the quit that follows the first frame, steady on a busy machine and free of what a
 # program does at its exit (the plain window sets up the font system only then).
-declare -A instructions
+declare -A instructions gui_instructions
 for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   instructions[$name]=nan
+  gui_instructions[$name]=nan
 done
 if command -v valgrind >/dev/null; then
+  # All threads together, then the GUI thread alone (the first; a thread's own count ends at the
+  # dump only on the thread that quits), which the first frame waits for: the program decodes its
+  # images on a thread of its own meanwhile, Qt paints large areas on threads of its pool.
   first_frame_instructions() {
     local out="$work/callgrind.$1"
     # shellcheck disable=SC2086
     valgrind --tool=callgrind --callgrind-out-file="$out" --dump-before='QCoreApplication::quit*' \
       $2 >/dev/null 2>&1 || true
     awk '/^summary:/ { print $2; exit }' "$out.1" 2>/dev/null || echo nan
+    # shellcheck disable=SC2086
+    valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out.gui" \
+      --dump-before='QCoreApplication::quit*' $2 >/dev/null 2>&1 || true
+    awk '/^summary:/ { print $2; exit }' "$out.gui.1-01" 2>/dev/null || echo nan
   }
-  instructions[veltrim]=$(export VELTRIM_QUIT_AFTER_FIRST_FRAME=frame; first_frame_instructions veltrim "$veltrim")
-  instructions[bare_window]=$(first_frame_instructions bare_window "$bare")
-  instructions[bare_window_floor]=$(first_frame_instructions bare_window_floor "$floor")
-  instructions[bare_window_text]=$(first_frame_instructions bare_window_text "$bare --text")
+  for name in veltrim veltrim_look bare_window bare_window_floor bare_window_text; do
+    quit=frame
+    case $name in
+      veltrim) command="$veltrim" ;;
+      veltrim_look) command="$veltrim" quit=look ;;
+      bare_window) command="$bare" ;;
+      bare_window_floor) command="$floor" ;;
+      bare_window_text) command="$bare --text" ;;
+    esac
+    { read -r "instructions[$name]"; read -r "gui_instructions[$name]"; } < <(
+      export VELTRIM_QUIT_AFTER_FIRST_FRAME=$quit; first_frame_instructions "$name" "$command")
+  done
 fi
 
 # The hidden program: one run hidden for HIDDEN_SECONDS (60) for its resident memory, and
@@ -155,7 +196,7 @@ done >"$work/show.txt"
 show_frame_us=$(awk -F= '/^veltrim: show-to-frame-us=/ { print $2 }' "$work/show.txt" | median_of)
 show_images_us=$(awk -F= '/^veltrim: show-to-images-us=/ { print $2 }' "$work/show.txt" | median_of)
 
-echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | instructions to the first frame | vs plain | peak memory | vs plain | vs floor |"
+echo "| program | median wall | vs plain | vs floor | mean CPU | vs plain | vs floor | instructions to the frame it ends with (all threads) | vs plain | peak memory | vs plain | vs floor |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor bare_window_floor_started bare_window_text; do
   case $name in
@@ -170,10 +211,11 @@ for name in veltrim veltrim_look veltrim_settled bare_window bare_window_floor b
   awk -v label="$label" \
       -v w="${wall_ms[$name]}" -v wb="${wall_ms[bare_window]}" -v wf="${wall_ms[bare_window_floor]}" \
       -v c="${cpu_ms[$name]}" -v cb="${cpu_ms[bare_window]}" -v cf="${cpu_ms[bare_window_floor]}" \
-      -v i="${instructions[$name]}" -v ib="${instructions[bare_window]}" \
+      -v i="${instructions[$name]}" -v ib="${instructions[bare_window]}" -v g="${gui_instructions[$name]}" \
       -v m="${memory_kib[$name]}" -v mb="${memory_kib[bare_window]}" -v mf="${memory_kib[bare_window_floor]}" \
       'BEGIN {
-         ins = (i == "nan" || ib == "nan") ? "| - | -" : sprintf("| %.1f M | %.2fx", i / 1e6, i / ib)
+         gui = (g == "nan" || g >= 0.99 * i) ? "" : sprintf(" (GUI thread %.1f M)", g / 1e6)
+         ins = (i == "nan" || ib == "nan") ? "| - | -" : sprintf("| %.1f M%s | %.2fx", i / 1e6, gui, i / ib)
          printf "| %s | %.1f ms | %.2fx | %.2fx | %.1f ms | %.2fx | %.2fx %s | %.1f MiB | %.2fx | %.2fx |\n",
                 label, w, w / wb, w / wf, c, c / cb, c / cf, ins, m / 1024, m / mb, m / mf }'
 done
@@ -200,6 +242,7 @@ if [ -n "${FIGURES:-}" ]; then
     echo "wall_$name=${wall_ms[$name]}"
     echo "cpu_$name=${cpu_ms[$name]}"
     echo "instructions_$name=${instructions[$name]}"
+    echo "gui_instructions_$name=${gui_instructions[$name]}"
   done >"$FIGURES"
   for name in "${!memory_kib[@]}"; do
     echo "memory_$name=${memory_kib[$name]}"

@@ -13,3 +13,16 @@ else()
   find_package(nlohmann_json 3.11 REQUIRED)
   target_link_libraries(veltrim_json INTERFACE nlohmann_json::nlohmann_json)
 endif()
+
+# The JSON library and the standard headers that most of a source's compile goes to, parsed once
+# for `target` (with TESTS, GoogleTest's too). A source compiles as before without them: each
+# includes what it uses.
+function(veltrim_precompile_headers target)
+  cmake_parse_arguments(PARSE_ARGV 1 _pch "TESTS" "" "")
+  set(_headers <nlohmann/json.hpp> <algorithm> <functional> <map> <memory> <optional> <string>
+               <string_view> <vector>)
+  if(_pch_TESTS)
+    list(APPEND _headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()

@@ -2,6 +2,8 @@
 // event loop runs.
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QToolTip>
@@ -11,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +29,7 @@
 #include "platform/autostart.h"
 #include "platform/instance_channel.h"
 #include "presentation/app.h"
+#include "presentation/background_images.h"
 #include "presentation/main_screen.h"
 #include "presentation/shared/notice.h"
 #include "presentation/shared/screen_accessibility.h"
@@ -47,6 +51,22 @@ constexpr int kWindowWidth = 1400;
 constexpr int kWindowHeight = 800;
 // At the end, the device writes still queued get this long to finish.
 constexpr std::chrono::seconds kFinishWritesLimit{3};
+
+// 1400 x 800 layout pixels (the minimum at 96 DPI) at a screen's scale `ratio`, in physical
+// pixels.
+QSize minimumWindowPixels(qreal ratio) {
+    return {static_cast<int>(std::lround(kWindowWidth * ratio)),
+            static_cast<int>(std::lround(kWindowHeight * ratio))};
+}
+
+// VELTRIM_WINDOW_SIZE=<width>x<height>, physical pixels; none when unset or unreadable.
+std::optional<QSize> requestedWindowPixels() {
+    const QStringList size = qEnvironmentVariable("VELTRIM_WINDOW_SIZE").split(QLatin1Char('x'));
+    if (size.size() != 2) return std::nullopt;
+    const QSize pixels(size[0].toInt(), size[1].toInt());
+    if (pixels.isEmpty()) return std::nullopt;
+    return pixels;
+}
 
 // What the after-first-frame action needs; lives for the rest of the run.
 struct Session {
@@ -211,17 +231,13 @@ void afterFirstFrame(void* context) {
     if (entries && entries->setAllowShow) entries->setAllowShow(1);
     // 1400 x 800 layout pixels (the minimum at 96 DPI, scaled by the screen's factor), in the
     // physical pixels that the kit's setSize takes; the kit keeps it within the work area.
-    const qreal ratio = session.app->window()->devicePixelRatioF();
-    if (session.kit->setSize) {
-        session.kit->setSize(static_cast<std::int32_t>(std::lround(kWindowWidth * ratio)),
-                             static_cast<std::int32_t>(std::lround(kWindowHeight * ratio)));
-    }
+    const QSize minimum = minimumWindowPixels(session.app->window()->devicePixelRatioF());
+    if (session.kit->setSize) session.kit->setSize(minimum.width(), minimum.height());
     if (entries && entries->setMinimumSize) entries->setMinimumSize(kWindowWidth, kWindowHeight);
     // Benchmarks and screenshots at a display scale: the window then resized, as a user's first
     // resize would, to VELTRIM_WINDOW_SIZE physical pixels (2800x1600 for the minimum at 200 %).
-    const QStringList size = qEnvironmentVariable("VELTRIM_WINDOW_SIZE").split(QLatin1Char('x'));
-    if (size.size() == 2 && session.kit->setSize) {
-        session.kit->setSize(size[0].toInt(), size[1].toInt());
+    if (const std::optional<QSize> size = requestedWindowPixels(); size && session.kit->setSize) {
+        session.kit->setSize(size->width(), size->height());
     }
     // The images come with the next frame, at the window's new size.
     ImageGate::instance().open();
@@ -276,6 +292,15 @@ int run(const QStringList& argumentList) {
     installScreenAccessibility();
 
     installStackTraceCapture();
+    // The first background at the window's size once started (after the first frame) is
+    // decoded and blurred on the image thread while the devices are listed and the screens are
+    // built. Not for a start behind the icon, whose first frame may come hours later.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && !arguments.background) {
+        const qreal ratio = screen->devicePixelRatio();
+        BackgroundImages::prepareAhead(
+            0, requestedWindowPixels().value_or(minimumWindowPixels(ratio)), ratio);
+    }
     std::optional<QString> errorText = initializeApplication(arguments.profiles);
 
     if (!ui::loadFonts(ui::defaultFontsDirectory())) {

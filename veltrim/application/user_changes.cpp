@@ -147,7 +147,7 @@ orrisk::Task<std::shared_ptr<orrisk::Profile>> createProfile(
                                                                std::move(peripherals));
     UndoStep step;
     step.description = quoted(created->name()) + " created";
-    step.profile = ProfileChange{created->id(), nullptr, snapshot(*created)};
+    step.profile = ProfileChange{created->id(), nullptr, snapshot(*created), {}, {}};
     if (rules) {
         const auto access = UndoHistory::instance().profileRules();
         // An id a deleted profile had may come back: whatever it left goes.
@@ -216,7 +216,7 @@ orrisk::Task<void> deleteProfile(std::shared_ptr<const orrisk::Profile> profile)
     if (before == nullptr) co_return;
     UndoStep step;
     step.description = quoted(before->name()) + " deleted";
-    step.profile = ProfileChange{before->id(), before, nullptr};
+    step.profile = ProfileChange{before->id(), before, nullptr, {}, {}};
     if (rulesBefore) {
         step.profile->rulesBefore = std::move(rulesBefore);
         step.profile->rulesAfter = std::vector<ApplicationRule>{};

@@ -11,6 +11,9 @@ namespace veltrim::platform {
 
 void returnFreeMemory() {
     HeapCompact(GetProcessHeap(), 0);
+    // The working set emptied: what the hidden program no longer touches is the system's; a
+    // page read again comes back from the standby list.
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
 }
 
 std::optional<std::size_t> residentBytes() {

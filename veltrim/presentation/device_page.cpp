@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
@@ -18,6 +19,7 @@
 #include "application/user_changes.h"
 #include "fonts.h"
 #include "image_gate.h"
+#include "image_work.h"
 #include "palette.h"
 #include "utils/limits.h"
 #include "vt_dropdown.h"
@@ -163,11 +165,14 @@ void DevicePicture::setImage(const QString& relativePath) {
     // which waits for the first frame at start-up.
     _pixelSize = QImageReader(resourcePath(relativePath)).size();
     ImageGate::instance().whenOpen(this, [this] { update(); });
+    // A page that is to be shown has its picture decoded on the image thread meanwhile.
+    if (isVisibleTo(window())) prepare();
 }
 
 void DevicePicture::release() {
     _pixmap = QPixmap();
     _loadedRatio = 0;
+    _preparation.reset();
 }
 
 void DevicePicture::hideEvent(QHideEvent* event) {
@@ -176,26 +181,70 @@ void DevicePicture::hideEvent(QHideEvent* event) {
     release();
 }
 
-void DevicePicture::load() {
-    // The rendition with the fewest pixels that still has all the screen shows, decoded at
-    // exactly those: the 1x file as it is at 100 %, the 2x file scaled down once while decoded
-    // between 100 % and 200 % (no smooth scaling at every paint).
-    const qreal ratio = std::min(devicePixelRatioF(), kPictureScale);
-    _loadedRatio = ratio;
-    _pixmap = QPixmap();
-    if (_pixelSize.isEmpty()) return;
-    const QSize shown = (QSizeF(_pixelSize) * (ratio / kPictureScale)).toSize();
-    QImage image;
-    for (const QString& relative : {renditionFor(_image, ratio), _image}) {
-        QImageReader reader(resourcePath(relative));
+void DevicePicture::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_pixmap.isNull()) prepare();
+}
+
+qreal DevicePicture::decodedRatio() const {
+    return std::min(devicePixelRatioF(), kPictureScale);
+}
+
+namespace {
+
+// The rendition with the fewest pixels that still has all the screen shows, decoded at exactly
+// those (`shown`): the 1x file as it is at 100 %, the 2x file scaled down once while decoded
+// between 100 % and 200 % (no smooth scaling at every paint). Pure image work.
+QImage decodePicture(const QStringList& files, QSize shown) {
+    for (const QString& file : files) {
+        QImageReader reader(file);
         const QSize size = reader.size();
         if (!size.isValid()) continue;
         if (size != shown) reader.setScaledSize(shown);
-        image = reader.read();
-        if (!image.isNull()) break;
+        QImage image = reader.read();
+        if (!image.isNull()) return image;
     }
+    return {};
+}
+
+}  // namespace
+
+QStringList DevicePicture::files(qreal ratio) const {
+    return {resourcePath(renditionFor(_image, ratio)), resourcePath(_image)};
+}
+
+QSize DevicePicture::shownPixels(qreal ratio) const {
+    return (QSizeF(_pixelSize) * (ratio / kPictureScale)).toSize();
+}
+
+void DevicePicture::prepare() {
+    if (_pixelSize.isEmpty()) return;
+    const qreal ratio = decodedRatio();
+    if (_preparation && _preparation->ratio == ratio) return;
+    _preparation =
+        Preparation{ratio, image_work::start([files = files(ratio), shown = shownPixels(ratio)] {
+                        return decodePicture(files, shown);
+                    })};
+}
+
+void DevicePicture::load() {
+    const qreal ratio = decodedRatio();
+    _loadedRatio = ratio;
+    _pixmap = QPixmap();
+    std::optional<Preparation> prepared = std::exchange(_preparation, std::nullopt);
+    if (_pixelSize.isEmpty()) return;
+    QImage image;
+    if (prepared && prepared->ratio == ratio) {
+        // Waited for when not done yet; a failure on the image thread is tried again here.
+        try {
+            image = prepared->decoded.get();
+        } catch (const std::exception&) {
+        }
+    }
+    if (image.isNull()) image = decodePicture(files(ratio), shownPixels(ratio));
     if (!image.isNull()) _pixmap = QPixmap::fromImage(std::move(image));
 }
+
 QSizeF DevicePicture::naturalSize() const {
     return QSizeF(_pixelSize) / kPictureScale;
 }

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,8 +79,9 @@ private:
 
 // The device's picture: a PNG drawn at 2x (assets/images/<name>, sharp at 200 %) with a 1x
 // rendition beside it (assets/images/1x/<name>), shown at half the 2x pixel size, centred in its
-// widget and scaled down, never up, to fit the area the page allows. It is decoded when first
-// painted, at the pixels the screen shows it with, and given back while hidden.
+// widget and scaled down, never up, to fit the area the page allows. It is decoded at the pixels
+// the screen shows it with, on the image thread from when it is to be shown, taken when first
+// painted, and given back while hidden.
 class DevicePicture : public QWidget {
 public:
     explicit DevicePicture(QWidget* parent = nullptr);
@@ -106,12 +109,26 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The picture decoded ahead on the image thread, for a screen of `ratio`.
+    struct Preparation {
+        qreal ratio = 0;
+        std::future<QImage> decoded;
+    };
+
+    // The device pixel ratio decoded for: the screen's, at most the 2x rendition's.
+    qreal decodedRatio() const;
+    // The files to decode at `ratio`, the better first, and the pixels to decode them at.
+    QStringList files(qreal ratio) const;
+    QSize shownPixels(qreal ratio) const;
+    void prepare();
     void load();
     void release();
 
     QString _image;
+    std::optional<Preparation> _preparation;
     QPixmap _pixmap;
     qreal _loadedRatio = 0;  // the device pixel ratio decoded for; 0 until decoded
     QSize _pixelSize;  // of the 2x rendition, from the file's header, known before decoding

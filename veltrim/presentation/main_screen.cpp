@@ -509,14 +509,19 @@ void MainScreen::hideEvent(QHideEvent* event) {
         ImageGate::instance().close();
     }
     if (_background) _background->release();
-    // What was freed (here and by the pictures before) goes back to the system.
-    platform::returnFreeMemory();
+    // What was freed (here and by the pictures, whose hiding comes after this) goes back to the
+    // system once the hiding is over.
+    QMetaObject::invokeMethod(
+        this, [] { platform::returnFreeMemory(); }, Qt::QueuedConnection);
 }
 
 void MainScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The frame that brings the window back (paintEvent then lets the images follow).
-    if (_imagesReleased) update();
+    // The frame that brings the window back (paintEvent then lets the images follow); the
+    // background is decoded on the image thread meanwhile.
+    if (!_imagesReleased) return;
+    if (_background) _background->prepare();
+    update();
 }
 
 void MainScreen::_openImagesAfterThisFrame() {

@@ -20,6 +20,7 @@
 #include "application/peripherals_manager.h"
 #include "domain/peripherals/rgb/mouse_rgb_options.h"
 #include "image_gate.h"
+#include "presentation/background_images.h"
 #include "presentation/device_page.h"
 #include "presentation/device_area.h"
 #include "presentation/device_screen.h"
@@ -1256,6 +1257,33 @@ TEST(BackgroundRenditionTest, TheSmallestThatCoversIsCutOrScaledDownToCover) {
     }
     EXPECT_EQ(BackgroundImages::relativePath(0, {1920, 1080}), "assets/images/background.png");
     EXPECT_EQ(BackgroundImages::relativePath(1, {2560, 1440}), "assets/images/2560x1440/bg 1.png");
+}
+
+// Made ahead on the image thread or here when drawn, the cover and the panels' blur are the
+// same; one made for another size is not taken, and a release gives back what is under way.
+TEST(BackgroundPreparationTest, MadeAheadItIsWhatADecodeHereMakes) {
+    QWidget surface;
+    surface.resize(1400, 800);
+    const QRect panel(30, 40, 260, 120);
+    BackgroundImages here(&surface);
+    const QImage cover = here.cover();
+    ASSERT_FALSE(cover.isNull());
+    const QImage blur = here.blurred(panel, BlurContainer::kDefaultBlur);
+
+    BackgroundImages ahead(&surface);
+    ahead.prepare();
+    EXPECT_FALSE(ahead.isReleased());
+    EXPECT_EQ(ahead.cover(), cover);
+    EXPECT_EQ(ahead.blurred(panel, BlurContainer::kDefaultBlur), blur);
+
+    BackgroundImages::prepareAhead(0, QSize(1920, 1080), surface.devicePixelRatioF());
+    BackgroundImages other(&surface);
+    EXPECT_EQ(other.cover(), cover);
+
+    BackgroundImages released(&surface);
+    released.prepare();
+    released.release();
+    EXPECT_TRUE(released.isReleased());
 }
 
 // Points of the normal layout where only the background shows (no panel, page or text).

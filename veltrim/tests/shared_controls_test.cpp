@@ -247,6 +247,80 @@ TEST(GaussianBlurTest, EqualsTheTwoPassConvolutionEverywhere) {
                            8.0));
 }
 
+// The largest difference of the colour channels of two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// Up to a deviation of 4 the whole image's blur is the exact one, cut where asked.
+TEST(CoarseBlurTest, SmallDeviationsAreTheExactBlur) {
+    std::srand(11);
+    QImage image(90, 70, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(std::rand() % 256, std::rand() % 256, std::rand() % 256));
+        }
+    }
+    for (const double sigma : {0.0, 1.5, 3.9}) {
+        const CoarseBlur coarse(image, sigma);
+        ASSERT_EQ(coarse.factor(), 1) << sigma;
+        for (const QRect& area : {QRect(0, 0, 90, 70), QRect(7, 3, 64, 20), QRect(89, 69, 1, 1)}) {
+            EXPECT_EQ(coarse.area(area), gaussianBlur(image, area, sigma))
+                << "sigma " << sigma << " area " << area.x() << "," << area.y();
+        }
+    }
+}
+
+// Wider, it is read back from a reduced image: within a few levels of the exact blur across
+// hard edges (a white square, a three-pixel line) and within one on a gradient like the
+// backgrounds'; flat stays flat, and any area of it is that area of the whole.
+TEST(CoarseBlurTest, WiderDeviationsStayCloseToTheExactBlur) {
+    QImage edges(400, 300, QImage::Format_RGB32);
+    edges.fill(Qt::black);
+    QPainter painter(&edges);
+    painter.fillRect(100, 50, 150, 120, Qt::white);
+    painter.fillRect(40, 200, 320, 3, QColor(200, 30, 30));
+    painter.end();
+    QImage gradient(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y,
+                              qRgb(0x15 + x * 40 / 400, 0x18 + y * 30 / 300, 0x1c + (x + y) / 20));
+        }
+    }
+    // Clear of the borders, where the reduced image repeats its edge blocks, not pixels.
+    const QRect inside(24, 24, 352, 252);
+    for (const double sigma : {8.0, 12.0, 16.0}) {
+        const CoarseBlur coarse(edges, sigma);
+        EXPECT_GT(coarse.factor(), 1) << sigma;
+        EXPECT_LE(largestDifference(coarse.area(inside), gaussianBlur(edges, inside, sigma)), 5)
+            << sigma;
+        EXPECT_LE(largestDifference(CoarseBlur(gradient, sigma).area(gradient.rect()),
+                                    gaussianBlur(gradient, gradient.rect(), sigma)),
+                  1)
+            << sigma;
+        const QImage whole = coarse.area(edges.rect());
+        EXPECT_EQ(coarse.area(QRect(130, 90, 40, 30)), whole.copy(130, 90, 40, 30)) << sigma;
+    }
+    QImage flat(123, 77, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(qRgba(40, 60, 80, 255));
+    const QImage blurred = CoarseBlur(flat, 8.0).area(QRect(-20, -20, 160, 120));
+    for (const QPoint at : {QPoint(0, 0), QPoint(70, 50), QPoint(159, 119)}) {
+        EXPECT_EQ(blurred.pixel(at), qRgba(40, 60, 80, 255)) << at.x() << "," << at.y();
+    }
+    EXPECT_TRUE(CoarseBlur().isNull());
+    EXPECT_EQ(CoarseBlur().area(QRect(0, 0, 2, 2)).pixel(0, 0), 0u);
+}
+
 // A backdrop of one flat colour with a white square in its middle.
 class FlatBackdrop : public Backdrop {
 public:
@@ -265,7 +339,8 @@ private:
 };
 
 TEST(GrainTest, FaintCentredTheSameForEveryChannelAndRepeatable) {
-    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    // More pixels than the grain's period, in rows that are no multiple of four pixels.
+    QImage image(301, 240, QImage::Format_ARGB32_Premultiplied);
     image.fill(qRgb(0x20, 0x24, 0x28));
     QImage again = image;
     addGrain(image);
@@ -292,11 +367,39 @@ TEST(GrainTest, FaintCentredTheSameForEveryChannelAndRepeatable) {
     EXPECT_NEAR(std::sqrt(squares / count - mean * mean), 1.4, 0.15);
     EXPECT_LE(largest, 4);
 
-    // Kept within range at the ends of the scale.
-    QImage black(50, 50, QImage::Format_ARGB32_Premultiplied);
-    black.fill(qRgb(0, 0, 0));
-    addGrain(black);
-    for (int x = 0; x < 50; ++x) EXPECT_LE(qRed(black.pixel(x, 10)), 4);
+    // The grain follows the pixels row after row, whatever the image's width: one column of
+    // the same pixels (grained one by one) takes the same grain as the wide image (four at a
+    // time).
+    QImage column(1, image.width() * image.height(), QImage::Format_ARGB32_Premultiplied);
+    column.fill(qRgb(0x20, 0x24, 0x28));
+    addGrain(column);
+    for (int i = 0; i < column.height(); ++i) {
+        ASSERT_EQ(column.pixel(0, i), image.pixel(i % image.width(), i / image.width())) << i;
+    }
+
+    // Kept within range at the ends of the scale, and within the alpha of translucent pixels.
+    QImage ends(40, 50, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ends.height(); ++y) {
+        for (int x = 0; x < ends.width(); ++x) {
+            reinterpret_cast<QRgb*>(ends.scanLine(y))[x] = y < 20   ? qRgba(0, 0, 0, 255)
+                                                           : y < 40 ? qRgba(255, 254, 255, 255)
+                                                                    : qRgba(90, 88, 89, 90);
+        }
+    }
+    addGrain(ends);
+    for (int y = 0; y < ends.height(); ++y) {
+        for (int x = 0; x < ends.width(); ++x) {
+            // As stored: premultiplied.
+            const QRgb pixel = reinterpret_cast<const QRgb*>(ends.constScanLine(y))[x];
+            if (y < 20) {
+                ASSERT_LE(qRed(pixel), 4);
+            } else if (y < 40) {
+                ASSERT_GE(qGreen(pixel), 250);
+            }
+            ASSERT_LE(std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}), qAlpha(pixel));
+            ASSERT_EQ(qAlpha(pixel), y < 40 ? 255 : 90);
+        }
+    }
 }
 
 TEST(BlurContainerTest, TintsWhatLiesBehindAndClipsToItsCorners) {

@@ -40,6 +40,9 @@ class BlurContainer : public QWidget {
 public:
     explicit BlurContainer(BorderRadius borderRadius, QWidget* parent = nullptr);
 
+    // The standard deviation of the blur behind every panel, in layout pixels.
+    static constexpr qreal kDefaultBlur = 8;
+
     void setBackdrop(Backdrop* backdrop);
     Backdrop* backdrop() const { return _backdrop; }
     // The content; the panel takes ownership.
@@ -67,7 +70,7 @@ private:
     BorderRadius _borderRadius;
     QColor _color;
     qreal _opacity = 0.5;
-    qreal _blur = 8;
+    qreal _blur = kDefaultBlur;
     std::optional<int> _width;
     Backdrop* _backdrop = nullptr;
     QWidget* _child = nullptr;
