@@ -21,7 +21,7 @@ bool isValidPlug(const Json& plug) {
            integer("generation") && integer("sets_ignored");
 }
 
-bool isValidDocument(const Json& document) {
+bool isValidSettingsDocument(const Json& document) {
     if (!document.is_object() || !document.contains("devices") ||
         !document["devices"].is_object()) {
         return false;
@@ -111,7 +111,7 @@ bool followSet(Json& document, const DeviceSet& set) {
 
 SettingsStore::SettingsStore(const std::filesystem::path& home)
     : _file(home / "settings.json", home / ".lock", Json{{"devices", Json::object()}},
-            isValidDocument) {}
+            isValidSettingsDocument) {}
 
 Json SettingsStore::state(const Device& device) {
     return merged(device, _file.current()["devices"]);

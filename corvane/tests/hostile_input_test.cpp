@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using test::reply;
 using test::Reply;
 
-constexpr const char* kMouse = "258a:4401";
+constexpr const char* kHostileMouse = "258a:4401";
 
 // A bracket nesting that recursive copies and writers do not survive: 20,000 levels, a 40 KB
 // file.
@@ -72,8 +72,8 @@ TEST_F(HostileInputTest, DamagedOrHostileStoreFilesAreMovedAsideAndNeverServed) 
     const std::vector<DamagedStore> cases = {
         {"settings nested deeply", "settings.json",
          R"({"devices":{"mouse:258a:4401":{"rgb":{"deep":)" + deeplyNested() + "}}}}",
-         [] { return MouseRGB(kMouse, "get", "", "", 0, 0); }, true,
-         [] { return MousePollingRate(kMouse, "set", "500"); }},
+         [] { return MouseRGB(kHostileMouse, "get", "", "", 0, 0); }, true,
+         [] { return MousePollingRate(kHostileMouse, "set", "500"); }},
         {"profiles nested deeply", "profiles.json",
          R"({"profiles":[{"id":1,"json":"{}","deep":)" + deeplyNested() + "}]}",
          [] { return Profile("get", 0, ""); }, false, [] { return Profile("save", 2, "{}"); }},
@@ -229,9 +229,9 @@ TEST_F(HostileInputTest, AFailedSetUpAnswersEachExportWithItsOwnText) {
     Library::resetForTests();
 
     testing::internal::CaptureStderr();
-    Response rgb = MouseRGB(kMouse, "get", "", "", 0, 0);
-    Response pr = MousePollingRate(kMouse, "get", "");
-    Response dpi = MouseDPI(kMouse, "get", "");
+    Response rgb = MouseRGB(kHostileMouse, "get", "", "", 0, 0);
+    Response pr = MousePollingRate(kHostileMouse, "get", "");
+    Response dpi = MouseDPI(kHostileMouse, "get", "");
     const std::string reported = testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(::chdir(previous.c_str()), 0);
@@ -274,11 +274,12 @@ TEST_F(HostileInputTest, RunningOutOfMemoryNeverThrowsOutOfAnExport) {
          [](const char* value) { return Headset("set", "volume", std::atoi(value)); }},
         {"KeyboardRGB set", [](int n) { return std::string(n % 2 ? "ff0000" : "00ff00"); },
          [](const char* color) { return KeyboardRGB("2ea8:2123", "set", "static", color, 0, 3); }},
-        {"MouseRGB get", none, [](const char*) { return MouseRGB(kMouse, "get", "", "", 0, 0); }},
+        {"MouseRGB get", none,
+         [](const char*) { return MouseRGB(kHostileMouse, "get", "", "", 0, 0); }},
         {"MouseDPI set", [](int n) { return "ff0000:" + std::to_string(100 + 100 * (n % 200)); },
-         [](const char* stages) { return MouseDPI(kMouse, "set", stages); }},
+         [](const char* stages) { return MouseDPI(kHostileMouse, "set", stages); }},
         {"MousePollingRate get", none,
-         [](const char*) { return MousePollingRate(kMouse, "get", ""); }},
+         [](const char*) { return MousePollingRate(kHostileMouse, "get", ""); }},
     };
     testing::internal::CaptureStderr();
     for (const auto& c : cases) {

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using test::reply;
 using test::Reply;
 
-constexpr const char* kMouse = "1000:0001";
+constexpr const char* kPlugMouse = "1000:0001";
 constexpr const char* kOtherMouse = "1000:0002";
-constexpr const char* kKeyboard = "2000:0001";
+constexpr const char* kPlugKeyboard = "2000:0001";
 constexpr const char* kHeadset = "3000:0001";
 
 // A device of the file with the demo device's options and `members` on top.
@@ -103,12 +103,12 @@ TEST_F(PlugTest, DevicesComeAndGoWithTheFile) {
     writeDevices(Json::object());
     EXPECT_EQ(listed(), std::vector<std::string>{});
 
-    writeDevices({{"mouse", {device(kMouse)}},
-                  {"keyboard", {device(kKeyboard)}},
+    writeDevices({{"mouse", {device(kPlugMouse)}},
+                  {"keyboard", {device(kPlugKeyboard)}},
                   {"headset", {device(kHeadset)}}});
     EXPECT_EQ(listed(), (std::vector<std::string>{"mouse 1000:0001", "keyboard 2000:0001",
                                                   "headset 3000:0001"}));
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);
     EXPECT_TRUE(reply(Headset("set", "volume", 10)).success);
 
     // Gone at once: the requests are refused before any List has shown the new set.
@@ -116,19 +116,22 @@ TEST_F(PlugTest, DevicesComeAndGoWithTheFile) {
     const char* noMouse = R"(no mouse "1000:0001" is connected)";
     const char* noKeyboard = R"(no keyboard "2000:0001" is connected)";
     const std::vector<Unplugged> cases = {
-        {"MouseRGB config", [] { return MouseRGB(kMouse, "config", "", "", 0, 0); }, noMouse},
-        {"MouseRGB get", [] { return MouseRGB(kMouse, "get", "", "", 0, 0); }, noMouse},
-        {"MouseRGB set", [] { return MouseRGB(kMouse, "set", "off", "", 0, 0); }, noMouse},
-        {"MouseDPI config", [] { return MouseDPI(kMouse, "config", ""); }, noMouse},
-        {"MouseDPI get", [] { return MouseDPI(kMouse, "get", ""); }, noMouse},
-        {"MouseDPI set", [] { return MouseDPI(kMouse, "set", "ff0000:800"); }, noMouse},
-        {"MousePollingRate config", [] { return MousePollingRate(kMouse, "config", ""); }, noMouse},
-        {"MousePollingRate get", [] { return MousePollingRate(kMouse, "get", ""); }, noMouse},
-        {"MousePollingRate set", [] { return MousePollingRate(kMouse, "set", "500"); }, noMouse},
-        {"KeyboardRGB config", [] { return KeyboardRGB(kKeyboard, "config", "", "", 0, 0); },
+        {"MouseRGB config", [] { return MouseRGB(kPlugMouse, "config", "", "", 0, 0); }, noMouse},
+        {"MouseRGB get", [] { return MouseRGB(kPlugMouse, "get", "", "", 0, 0); }, noMouse},
+        {"MouseRGB set", [] { return MouseRGB(kPlugMouse, "set", "off", "", 0, 0); }, noMouse},
+        {"MouseDPI config", [] { return MouseDPI(kPlugMouse, "config", ""); }, noMouse},
+        {"MouseDPI get", [] { return MouseDPI(kPlugMouse, "get", ""); }, noMouse},
+        {"MouseDPI set", [] { return MouseDPI(kPlugMouse, "set", "ff0000:800"); }, noMouse},
+        {"MousePollingRate config", [] { return MousePollingRate(kPlugMouse, "config", ""); },
+         noMouse},
+        {"MousePollingRate get", [] { return MousePollingRate(kPlugMouse, "get", ""); }, noMouse},
+        {"MousePollingRate set", [] { return MousePollingRate(kPlugMouse, "set", "500"); },
+         noMouse},
+        {"KeyboardRGB config", [] { return KeyboardRGB(kPlugKeyboard, "config", "", "", 0, 0); },
          noKeyboard},
-        {"KeyboardRGB get", [] { return KeyboardRGB(kKeyboard, "get", "", "", 0, 0); }, noKeyboard},
-        {"KeyboardRGB set", [] { return KeyboardRGB(kKeyboard, "set", "off", "", 0, 0); },
+        {"KeyboardRGB get", [] { return KeyboardRGB(kPlugKeyboard, "get", "", "", 0, 0); },
+         noKeyboard},
+        {"KeyboardRGB set", [] { return KeyboardRGB(kPlugKeyboard, "set", "off", "", 0, 0); },
          noKeyboard},
         {"a mouse's id as a keyboard's",
          [] { return KeyboardRGB(kOtherMouse, "get", "", "", 0, 0); },
@@ -203,82 +206,82 @@ TEST_F(PlugTest, AReplugResetsTheSettingsOfADeviceWithoutOnboardMemory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        const Json set{{"mouse", {device(kMouse, Json{{"onboard_memory", c.onboardMemory}})}}};
+        const Json set{{"mouse", {device(kPlugMouse, Json{{"onboard_memory", c.onboardMemory}})}}};
         writeDevices(set);
-        const std::string initial = mouseSettings(kMouse);
-        changeMouse(kMouse);
-        const std::string changed = mouseSettings(kMouse);
+        const std::string initial = mouseSettings(kPlugMouse);
+        changeMouse(kPlugMouse);
+        const std::string changed = mouseSettings(kPlugMouse);
         ASSERT_NE(changed, initial);
 
         c.between(*this, set);
         const std::string expected = c.backToInitial ? initial : changed;
-        EXPECT_EQ(mouseSettings(kMouse), expected);
+        EXPECT_EQ(mouseSettings(kPlugMouse), expected);
         // Recorded in the store: a process started now sees the same, and no second reset.
         restart();
-        EXPECT_EQ(mouseSettings(kMouse), expected);
+        EXPECT_EQ(mouseSettings(kPlugMouse), expected);
     }
 }
 
 TEST_F(PlugTest, AResumeResetsEveryDeviceWithoutOnboardMemory) {
-    Json set{{"mouse", {device(kMouse)}},
-             {"keyboard", {device(kKeyboard, onboard())}},
+    Json set{{"mouse", {device(kPlugMouse)}},
+             {"keyboard", {device(kPlugKeyboard, onboard())}},
              {"headset", {device(kHeadset)}},
              {"resume", 4}};
     writeDevices(set);
-    const std::string mouse = mouseSettings(kMouse);
+    const std::string mouse = mouseSettings(kPlugMouse);
     const std::string headset = reply(Headset("get", "all", 0)).message;
-    changeMouse(kMouse);
-    ASSERT_TRUE(reply(KeyboardRGB(kKeyboard, "set", "static", "0000ff", 0, 3)).success);
+    changeMouse(kPlugMouse);
+    ASSERT_TRUE(reply(KeyboardRGB(kPlugKeyboard, "set", "static", "0000ff", 0, 3)).success);
     ASSERT_TRUE(reply(Headset("set", "mic_volume", 3)).success);
-    const std::string keyboard = reply(KeyboardRGB(kKeyboard, "get", "", "", 0, 0)).message;
+    const std::string keyboard = reply(KeyboardRGB(kPlugKeyboard, "get", "", "", 0, 0)).message;
 
     set["resume"] = 5;
     writeDevices(set);
-    EXPECT_EQ(mouseSettings(kMouse), mouse);
+    EXPECT_EQ(mouseSettings(kPlugMouse), mouse);
     EXPECT_EQ(reply(Headset("get", "all", 0)).message, headset);
-    EXPECT_EQ(reply(KeyboardRGB(kKeyboard, "get", "", "", 0, 0)).message, keyboard);
+    EXPECT_EQ(reply(KeyboardRGB(kPlugKeyboard, "get", "", "", 0, 0)).message, keyboard);
 
     // One resume resets once: what is set after it stays, also for the next process.
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "250")).success);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "250")).success);
     restart();
-    EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "250");
+    EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "250");
 }
 
 TEST_F(PlugTest, ADeviceIgnoresItsFirstSetsAfterEachPlug) {
-    Json set{{"mouse", {device(kMouse, Json{{"ignore_sets_after_plug", 2}})}}};
+    Json set{{"mouse", {device(kPlugMouse, Json{{"ignore_sets_after_plug", 2}})}}};
     writeDevices(set);
-    const std::string initial = mouseSettings(kMouse);
+    const std::string initial = mouseSettings(kPlugMouse);
 
     // Counted per device, whatever the export; a get tells the truth all along.
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);
-    EXPECT_EQ(mouseSettings(kMouse), initial);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);
+    EXPECT_EQ(mouseSettings(kPlugMouse), initial);
     // A set the device cannot take is refused as always and is not one of the ignored.
-    EXPECT_FALSE(reply(MousePollingRate(kMouse, "set", "333")).success);
-    EXPECT_TRUE(reply(MouseDPI(kMouse, "set", "ff0000:800")).success);
-    EXPECT_EQ(mouseSettings(kMouse), initial);
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);
-    EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "500");
+    EXPECT_FALSE(reply(MousePollingRate(kPlugMouse, "set", "333")).success);
+    EXPECT_TRUE(reply(MouseDPI(kPlugMouse, "set", "ff0000:800")).success);
+    EXPECT_EQ(mouseSettings(kPlugMouse), initial);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);
+    EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "500");
 
     // A replug starts the count again; it is kept in the store, so a restart does not.
     set["mouse"][0]["generation"] = 1;
     writeDevices(set);
-    EXPECT_EQ(mouseSettings(kMouse), initial);
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "250")).success);
+    EXPECT_EQ(mouseSettings(kPlugMouse), initial);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "250")).success);
     restart();
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "250")).success);
-    EXPECT_EQ(mouseSettings(kMouse), initial);
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "250")).success);
-    EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "250");
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "250")).success);
+    EXPECT_EQ(mouseSettings(kPlugMouse), initial);
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "250")).success);
+    EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "250");
 }
 
-struct Damage {
+struct PlugDamage {
     const char* name;
     std::function<void(const fs::path& file, const std::string& sound)> damage;
     const char* reported;
 };
 
 TEST_F(PlugTest, ADamagedFileKeepsTheDevicesReadBefore) {
-    const std::vector<Damage> cases = {
+    const std::vector<PlugDamage> cases = {
         {"half written",
          [](const fs::path& file, const std::string& sound) {
              test::writeText(file, sound.substr(0, sound.size() / 2));
@@ -292,20 +295,20 @@ TEST_F(PlugTest, ADamagedFileKeepsTheDevicesReadBefore) {
         {"missing", [](const fs::path& file, const std::string&) { fs::remove(file); },
          "cannot read device set"},
     };
-    const Json set{{"mouse", {device(kMouse)}}, {"headset", {device(kHeadset)}}};
+    const Json set{{"mouse", {device(kPlugMouse)}}, {"headset", {device(kHeadset)}}};
     const std::vector<std::string> devices{"mouse 1000:0001", "headset 3000:0001"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
         writeDevices(set);
         ASSERT_EQ(listed(), devices);
-        ASSERT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);
+        ASSERT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);
 
         c.damage(file, set.dump());
         testing::internal::CaptureStderr();
         EXPECT_EQ(listed(), devices);
         EXPECT_EQ(listed(), devices);
-        EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "500");
+        EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "500");
         const std::string reported = testing::internal::GetCapturedStderr();
         // Once, not at every request.
         const auto at = reported.find(c.reported);
@@ -315,7 +318,7 @@ TEST_F(PlugTest, ADamagedFileKeepsTheDevicesReadBefore) {
         // Whole again: nothing was unplugged, so nothing was reset.
         writeDevices(set);
         EXPECT_EQ(listed(), devices);
-        EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "500");
+        EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "500");
     }
 
     // Damaged from the start: no devices until the file is whole.
@@ -343,7 +346,7 @@ TEST_F(PlugTest, TheFileIsReadAgainOnlyWhenItsStampCouldHideAChange) {
         // A later write would have a later time: one stat, the bytes are not read.
         {"written an hour ago", std::chrono::hours(1), "mouse 1000:0001"},
     };
-    const Json first{{"mouse", {device(kMouse)}}};
+    const Json first{{"mouse", {device(kPlugMouse)}}};
     const Json second{{"mouse", {device(kOtherMouse)}}};
     ASSERT_EQ(first.dump().size(), second.dump().size());
     for (const auto& c : cases) {
@@ -380,28 +383,28 @@ std::vector<std::string> lines(const fs::path& file) {
 // The application and veltrimctl share the store: a replug is seen once, by whichever looks
 // first, and the sets a starting device ignores are counted for both.
 TEST_F(PlugTest, TwoProcessesSeeOneReplug) {
-    Json set{{"mouse", {device(kMouse, Json{{"ignore_sets_after_plug", 1}})}}};
+    Json set{{"mouse", {device(kPlugMouse, Json{{"ignore_sets_after_plug", 1}})}}};
     writeDevices(set);
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);  // ignored
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "500")).success);
-    ASSERT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "500");
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);  // ignored
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "500")).success);
+    ASSERT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "500");
 
     // Replugged while this process looks elsewhere; another process sees it first.
     set["mouse"][0]["generation"] = 1;
     writeDevices(set);
     const fs::path out = homes.back() / "child.txt";
     test::ChildProcesses child;
-    child.start({"--child", "rates", out.string(), kMouse, "get", "set=250", "set=250", "get"});
+    child.start({"--child", "rates", out.string(), kPlugMouse, "get", "set=250", "set=250", "get"});
     ASSERT_EQ(child.waitAll(), std::vector<int>{0});
     // Reset to the initial rate, and its first set after the plug ignored.
     EXPECT_EQ(lines(out), (std::vector<std::string>{"1 125", "1 ok", "1 ok", "1 250"}));
 
     // This process finds the replug recorded: no second reset, no second ignored set.
-    EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "250");
-    EXPECT_TRUE(reply(MousePollingRate(kMouse, "set", "1000")).success);
-    EXPECT_EQ(reply(MousePollingRate(kMouse, "get", "")).message, "1000");
+    EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "250");
+    EXPECT_TRUE(reply(MousePollingRate(kPlugMouse, "set", "1000")).success);
+    EXPECT_EQ(reply(MousePollingRate(kPlugMouse, "get", "")).message, "1000");
 
-    child.start({"--child", "rates", out.string(), kMouse, "get"});
+    child.start({"--child", "rates", out.string(), kPlugMouse, "get"});
     ASSERT_EQ(child.waitAll(), std::vector<int>{0});
     EXPECT_EQ(lines(out), std::vector<std::string>{"1 1000"});
 }

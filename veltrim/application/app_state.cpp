@@ -4,6 +4,7 @@
 #include <string>
 
 #include "application/change_text.h"
+#include "application/manager_access.h"
 #include "application/peripherals_manager.h"
 #include "utils/errors.h"
 #include "utils/limits.h"
@@ -15,13 +16,6 @@ namespace {
 std::unique_ptr<AppState>& instanceSlot() {
     static std::unique_ptr<AppState> slot;
     return slot;
-}
-
-orrisk::PeripheralsManager& manager() {
-    if (orrisk::peripheralsManager == nullptr) {
-        throw orrisk::NotInitializedError("The peripherals manager has not been created");
-    }
-    return *orrisk::peripheralsManager;
 }
 
 // The element at `index`, or null when the index designates none.
@@ -39,6 +33,13 @@ std::int64_t lastPosition(const std::shared_ptr<List>& list) {
 }
 
 }  // namespace
+
+orrisk::PeripheralsManager& manager() {
+    if (orrisk::peripheralsManager == nullptr) {
+        throw orrisk::NotInitializedError("The peripherals manager has not been created");
+    }
+    return *orrisk::peripheralsManager;
+}
 
 AppState& AppState::instance() {
     auto& slot = instanceSlot();

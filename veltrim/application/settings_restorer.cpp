@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "application/manager_access.h"
 #include "application/peripherals_manager.h"
 #include "utils/errors.h"
 
@@ -10,13 +11,6 @@ namespace veltrim {
 namespace {
 
 using Kind = SettingsRestorer::Outcome::Kind;
-
-orrisk::PeripheralsManager& manager() {
-    if (orrisk::peripheralsManager == nullptr) {
-        throw orrisk::NotInitializedError("The peripherals manager has not been created");
-    }
-    return *orrisk::peripheralsManager;
-}
 
 }  // namespace
 

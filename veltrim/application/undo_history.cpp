@@ -6,6 +6,7 @@
 
 #include "application/app_state.h"
 #include "application/change_text.h"
+#include "application/manager_access.h"
 #include "application/peripherals_manager.h"
 #include "application/program_settings.h"
 #include "utils/errors.h"
@@ -14,16 +15,9 @@ namespace veltrim {
 
 namespace {
 
-std::unique_ptr<UndoHistory>& instanceSlot() {
+std::unique_ptr<UndoHistory>& historySlot() {
     static std::unique_ptr<UndoHistory> slot;
     return slot;
-}
-
-orrisk::PeripheralsManager& manager() {
-    if (orrisk::peripheralsManager == nullptr) {
-        throw orrisk::NotInitializedError("The peripherals manager has not been created");
-    }
-    return *orrisk::peripheralsManager;
 }
 
 // The connected peripheral that is `device` (same kind, id and name), read whole; null when it is
@@ -113,13 +107,13 @@ struct DeviceMove {
 }  // namespace
 
 UndoHistory& UndoHistory::instance() {
-    auto& slot = instanceSlot();
+    auto& slot = historySlot();
     if (slot == nullptr) slot = std::make_unique<UndoHistory>();
     return *slot;
 }
 
 void UndoHistory::resetForTesting() {
-    instanceSlot() = std::make_unique<UndoHistory>();
+    historySlot() = std::make_unique<UndoHistory>();
 }
 
 ProfileRulesAccess UndoHistory::profileRules() const {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "application/change_text.h"
+#include "application/manager_access.h"
 #include "application/peripherals_manager.h"
 #include "application/undo_history.h"
 #include "utils/errors.h"
@@ -10,13 +11,6 @@
 namespace veltrim::user_changes {
 
 namespace {
-
-orrisk::PeripheralsManager& manager() {
-    if (orrisk::peripheralsManager == nullptr) {
-        throw orrisk::NotInitializedError("The peripherals manager has not been created");
-    }
-    return *orrisk::peripheralsManager;
-}
 
 std::optional<std::int64_t> selectedId() {
     const auto selected = AppState::instance().selectedProfile();

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include "pointer_input.h"
+
 namespace veltrim {
 namespace {
 
@@ -37,15 +39,7 @@ TEST(ButtonTest, WidthFollowsANewLabel) {
 }
 
 // Pointer input as the window system delivers it.
-void hover(QWidget& widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&widget, &leave);
-    }
-}
+using testing::hover;
 
 void click(QWidget& widget, QPointF releaseAt = QPointF(10, 10)) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),

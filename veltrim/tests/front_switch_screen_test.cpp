@@ -39,24 +39,11 @@ void PrintTo(const ApplicationRule& rule, std::ostream* out) {
 
 namespace {
 
+using testing::finish;
+using testing::state;
+
 using platform::FakeFrontApplication;
 using Kind = ApplicationRule::Kind;
-
-AppState& state() {
-    return AppState::instance();
-}
-
-template <typename T>
-T finish(orrisk::Task<T> task) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 10000)) << "the task never ended";
-    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 10000));
-    if constexpr (std::is_void_v<T>) {
-        task.get();
-    } else {
-        return task.get();
-    }
-}
 
 std::shared_ptr<orrisk::Profile> named(const std::string& name) {
     for (const auto& profile : *state().profiles()) {

@@ -50,6 +50,9 @@
 namespace veltrim {
 namespace {
 
+using testing::settle;
+using testing::state;
+
 using Json = nlohmann::ordered_json;
 
 struct StoredProfile {
@@ -60,10 +63,6 @@ struct StoredProfile {
     std::vector<int> devices = {};
     std::string name = "";
 };
-
-AppState& state() {
-    return AppState::instance();
-}
 
 std::shared_ptr<orrisk::DynamicLibraryClient> client() {
     return orrisk::peripheralsManager->client();
@@ -85,15 +84,6 @@ const Json* storedProfile(std::int64_t id) {
 
 // Runs the event loop until the core's scheduled work (a reload, the delayed device writes and
 // what they start) has run, then the rebuilds it posted.
-void settle() {
-    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
-    ASSERT_TRUE(scheduler);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 5000))
-        << "the scheduled work did not end";
-    QCoreApplication::processEvents();
-}
-
 // Reloads the profiles and waits for the reload's notification and the rebuild it asks for,
 // however busy the machine.
 void reloadProfiles() {

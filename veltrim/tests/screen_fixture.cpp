@@ -66,4 +66,17 @@ int countRequests(const QString& exportName) {
     return count;
 }
 
+AppState& state() {
+    return AppState::instance();
+}
+
+void settle() {
+    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
+    ASSERT_TRUE(scheduler);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 10000))
+        << "the scheduled work did not end";
+    QCoreApplication::processEvents();
+}
+
 }  // namespace veltrim::testing

@@ -8,16 +8,16 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStyleHints>
-#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
 
+#include "fake_device_screen.h"
+#include "pointer_input.h"
 #include "presentation/device_area.h"
 #include "presentation/device_screen.h"
-#include "fake_device_screen.h"
 #include "presentation/shared/blur_container.h"
 #include "presentation/shared/button.h"
 #include "presentation/shared/gaussian_blur.h"
@@ -30,15 +30,7 @@
 namespace veltrim {
 namespace {
 
-void hover(QWidget& widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&widget, &leave);
-    }
-}
+using testing::hover;
 
 // A focus ring only for focus that came from the keyboard: the window handing the focus to its
 // first control when activated shows none, and gives back the ring a control had.

@@ -24,22 +24,8 @@
 namespace veltrim {
 namespace {
 
-AppState& state() {
-    return AppState::instance();
-}
-
-template <typename T>
-T finish(orrisk::Task<T> task) {
-    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 10000)) << "the task never ended";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 10000));
-    QCoreApplication::processEvents();
-    if constexpr (std::is_void_v<T>) {
-        task.get();
-    } else {
-        return task.get();
-    }
-}
+using testing::finish;
+using testing::state;
 
 class SwitchableAutostart : public Autostart {
 public:

@@ -33,15 +33,14 @@
 namespace veltrim {
 namespace {
 
+using testing::settle;
+using testing::state;
+
 using Json = nlohmann::ordered_json;
 
 const char* const kDevices =
     R"({"mouse":[{"vid_pid":"258a:4401","name":"Vireo Strike GEN 1"}],)"
     R"("keyboard":[{"vid_pid":"2ea8:2123","name":"Grandstand Lattice Keys"}]})";
-
-AppState& state() {
-    return AppState::instance();
-}
 
 UndoHistory& history() {
     return UndoHistory::instance();
@@ -55,14 +54,6 @@ void writeDevices(const char* devices) {
 }
 
 // Until the scheduled work (the delayed writes, what they start) and the rebuilds it posted ran.
-void settle() {
-    auto scheduler = std::dynamic_pointer_cast<QtScheduler>(orrisk::defaultScheduler());
-    ASSERT_TRUE(scheduler);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scheduler->pending() == 0; }, 5000));
-    QCoreApplication::processEvents();
-}
-
 template <typename T>
 T finished(orrisk::Task<T> task) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 5000));

@@ -4,6 +4,7 @@
 // and a release to one widget (the implicit grab), taps to the topmost widget under a point.
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QMouseEvent>
@@ -57,6 +58,17 @@ inline bool pressKey(Qt::Key key) {
     sendKey(focus, QEvent::KeyPress, key);
     sendKey(focus, QEvent::KeyRelease, key);
     return true;
+}
+
+// The pointer entering or leaving a widget.
+inline void hover(QWidget& widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+    }
 }
 
 }  // namespace veltrim::testing

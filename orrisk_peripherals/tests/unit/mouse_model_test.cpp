@@ -139,7 +139,7 @@ TEST(MouseConfigurationTest, CopyWithSharesUnchangedParts) {
     EXPECT_EQ(withDpi->pr(), 500);
 }
 
-constexpr const char* kOptions = R"({
+constexpr const char* kMouseModelOptions = R"({
   "rgb": {"modes": {
     "wave": {"color_spots": 2, "speed": [1, 2], "brightness": [3]},
     "colorful_streaming": {"color_spots": 0, "speed": [2, 3], "brightness": []}}},
@@ -149,7 +149,7 @@ constexpr const char* kOptions = R"({
 })";
 
 TEST(MouseConfigurationOptionsTest, ReadAndWrittenForms) {
-    const auto options = MouseConfigurationOptions::fromJson(parse(kOptions));
+    const auto options = MouseConfigurationOptions::fromJson(parse(kMouseModelOptions));
     EXPECT_EQ(options->prs(), (std::vector<std::int64_t>{125, 125, 1000, -5, 125}));
     EXPECT_EQ(
         options->toString(),
@@ -250,7 +250,7 @@ TEST(SliderRangeOptionsTest, EndsBeyondThirtyTwoBitsAreRefused) {
 }
 
 TEST(MouseConfigurationOptionsTest, RandomPR) {
-    const auto options = MouseConfigurationOptions::fromJson(parse(kOptions));
+    const auto options = MouseConfigurationOptions::fromJson(parse(kMouseModelOptions));
     options->seedRandom(5);
     testing::ReferenceDraws reference(5);
     for (int i = 0; i < 20; ++i)
@@ -260,7 +260,7 @@ TEST(MouseConfigurationOptionsTest, RandomPR) {
 }
 
 TEST(MouseConfigurationTest, RectifiedCorrectsOnlyTheLighting) {
-    const auto options = MouseConfigurationOptions::fromJson(parse(kOptions));
+    const auto options = MouseConfigurationOptions::fromJson(parse(kMouseModelOptions));
     const auto configuration = MouseConfiguration::fromJson(parse(
         R"({"rgb":{"mode":"gone","colors":["00ff00"],"speed":9},"pr":777,"dpi":"ff0000:400"})"));
     const auto fixed =

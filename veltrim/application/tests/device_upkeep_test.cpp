@@ -35,7 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr milliseconds kPoll{5000};
+constexpr milliseconds kUpkeepPoll{5000};
 const char* const kMouseId = "258a:4401";
 const char* const kMouseName = "Vireo Strike GEN 1";
 const char* const kHeadsetId = "0d8c:0024";
@@ -128,7 +128,7 @@ protected:
         ASSERT_TRUE(init.isReady());
         init.get();
         DeviceUpkeep::Options options;
-        options.pollInterval = kPoll;
+        options.pollInterval = kUpkeepPoll;
         options.now = [this] { return scheduler->now(); };
         upkeep = std::make_unique<DeviceUpkeep>(
             scheduler, [] { return reloadApplicationState(); },
@@ -242,7 +242,7 @@ TEST_F(DeviceUpkeepTest, IdlePollsSendListOnlyAndNotifyNothing) {
     AppState::instance().addListener([&] { ++notifications; });
     const auto from = mark();
 
-    scheduler->advance(kPoll * 3);
+    scheduler->advance(kUpkeepPoll * 3);
 
     EXPECT_THAT(requestsSince(from), ElementsAre("List all", "List all", "List all"));
     EXPECT_EQ(notifications, 0);
@@ -257,7 +257,7 @@ TEST_F(DeviceUpkeepTest, ADeviceAddedToTheFileIsListedWithinOnePollAndGetsThePro
     AppState::instance().addListener([&] { ++notifications; });
 
     writeDevices(Json{{"mouse", {mouse()}}, {"headset", {headset()}}});
-    scheduler->advance(kPoll);
+    scheduler->advance(kUpkeepPoll);
 
     ASSERT_NE(connected(kMouseId), nullptr);
     EXPECT_GE(notifications, 1);

@@ -3,7 +3,7 @@
 namespace orrisk {
 
 namespace {
-std::shared_ptr<const KeyboardRGB> make(auto fields) {
+std::shared_ptr<const KeyboardRGB> makeKeyboardRGB(auto fields) {
     return std::make_shared<const KeyboardRGB>(std::move(fields.mode), std::move(fields.colors),
                                                fields.speed, fields.brightness);
 }
@@ -14,15 +14,15 @@ KeyboardRGB::KeyboardRGB(std::string mode, ColorList colors, std::optional<std::
     : PeripheralRGB(std::move(mode), std::move(colors), speed, brightness) {}
 
 std::shared_ptr<const KeyboardRGB> KeyboardRGB::fromJson(const nlohmann::ordered_json& json) {
-    return make(readFields(json));
+    return makeKeyboardRGB(readFields(json));
 }
 
 std::shared_ptr<const KeyboardRGB> KeyboardRGB::copyWith(const Changes& changes) const {
-    return make(changedFields(changes));
+    return makeKeyboardRGB(changedFields(changes));
 }
 
 std::shared_ptr<const KeyboardRGB> KeyboardRGB::rectified(const RGBMode& mode) const {
-    return make(rectifiedFields(mode));
+    return makeKeyboardRGB(rectifiedFields(mode));
 }
 
 }  // namespace orrisk

@@ -3,7 +3,7 @@
 namespace orrisk {
 
 namespace {
-std::shared_ptr<const MouseRGB> make(auto fields) {
+std::shared_ptr<const MouseRGB> makeMouseRGB(auto fields) {
     return std::make_shared<const MouseRGB>(std::move(fields.mode), std::move(fields.colors),
                                             fields.speed, fields.brightness);
 }
@@ -14,15 +14,15 @@ MouseRGB::MouseRGB(std::string mode, ColorList colors, std::optional<std::int64_
     : PeripheralRGB(std::move(mode), std::move(colors), speed, brightness) {}
 
 std::shared_ptr<const MouseRGB> MouseRGB::fromJson(const nlohmann::ordered_json& json) {
-    return make(readFields(json));
+    return makeMouseRGB(readFields(json));
 }
 
 std::shared_ptr<const MouseRGB> MouseRGB::copyWith(const Changes& changes) const {
-    return make(changedFields(changes));
+    return makeMouseRGB(changedFields(changes));
 }
 
 std::shared_ptr<const MouseRGB> MouseRGB::rectified(const RGBMode& mode) const {
-    return make(rectifiedFields(mode));
+    return makeMouseRGB(rectifiedFields(mode));
 }
 
 }  // namespace orrisk
