@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "front_switch_setup.h"
 #include "palette.h"
@@ -41,12 +42,7 @@ void KeepProfileToggle::showState(bool on) {
     if (on == _on) return;
     _on = on;
     update();
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    ui::notifyAccessibleState(this);
 }
 
 void KeepProfileToggle::paintEvent(QPaintEvent*) {

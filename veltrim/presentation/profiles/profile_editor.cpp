@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "accessibility.h"
 #include "application/app_state.h"
 #include "application/peripherals_manager.h"
 #include "application/undo_history.h"
@@ -170,12 +171,7 @@ void PeripheralRow::setSelected(bool isSelected) {
     if (isSelected == _isSelected) return;
     _isSelected = isSelected;
     update();
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    ui::notifyAccessibleState(this);
 }
 
 void PeripheralRow::addAccessibleState(QAccessible::State& state) const {
