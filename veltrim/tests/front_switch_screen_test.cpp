@@ -72,6 +72,12 @@ protected:
     ProgramSettingsFile settings() const {
         return ProgramSettingsFile(_folder.filePath(QStringLiteral("settings.json")).toStdString());
     }
+    // The programs that the settings file holds for a profile (none when it has no entry).
+    std::vector<ApplicationRule> storedRules(std::int64_t profile) const {
+        const auto all = settings().load().settings.applicationRules;
+        const auto found = all.find(profile);
+        return found != all.end() ? found->second : std::vector<ApplicationRule>{};
+    }
 
     void startSwitch(bool available = true) {
         auto fake = std::make_unique<FakeFrontApplication>(available);
@@ -251,11 +257,7 @@ TEST_F(FrontSwitchScreenTest, TheProgramsOfAnEditedOrDeletedProfileComeBackWithI
     settings().update([&](ProgramSettings& s) { s.applicationRules[gaming] = shooter; });
     UndoHistory::resetForTesting();
     startSwitch();  // the history's access to the programs comes with the switch
-    const auto rules = [&] {
-        const auto all = settings().load().settings.applicationRules;
-        const auto found = all.find(gaming);
-        return found != all.end() ? found->second : std::vector<ApplicationRule>{};
-    };
+    const auto rules = [&] { return storedRules(gaming); };
     QWidget host;
     host.resize(600, 900);
     host.show();
@@ -325,11 +327,7 @@ TEST_F(FrontSwitchScreenTest, ProgramsChangedByAnotherProgramSurviveTheEditorsSa
     settings().update([&](ProgramSettings& s) { s.applicationRules[gaming] = {shooter, racer}; });
     UndoHistory::resetForTesting();
     startSwitch();
-    const auto rules = [&] {
-        const auto all = settings().load().settings.applicationRules;
-        const auto found = all.find(gaming);
-        return found != all.end() ? found->second : std::vector<ApplicationRule>{};
-    };
+    const auto rules = [&] { return storedRules(gaming); };
     QWidget host;
     host.resize(600, 900);
     host.show();
