@@ -292,16 +292,18 @@ int run(const QStringList& argumentList) {
     installScreenAccessibility();
 
     installStackTraceCapture();
+    std::optional<QString> errorText = initializeApplication(arguments.profiles);
     // The first background at the window's size once started (after the first frame) is
-    // decoded and blurred on the image thread while the devices are listed and the screens are
-    // built. Not for a start behind the icon, whose first frame may come hours later.
+    // decoded and blurred on the image thread while the fonts are loaded and the screens are
+    // built. Not for a start behind the icon, whose first frame may come hours later, nor for a
+    // start that failed: its error screen takes no image, and under wine a program that ended
+    // with that work never taken could hang in its exit.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && !arguments.background) {
+    if (screen != nullptr && !arguments.background && !errorText) {
         const qreal ratio = screen->devicePixelRatio();
         BackgroundImages::prepareAhead(
             0, requestedWindowPixels().value_or(minimumWindowPixels(ratio)), ratio);
     }
-    std::optional<QString> errorText = initializeApplication(arguments.profiles);
 
     if (!ui::loadFonts(ui::defaultFontsDirectory())) {
         std::cerr << "veltrim: warning: some fonts could not be loaded from "
